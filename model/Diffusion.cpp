@@ -1,0 +1,82 @@
+#include "FireModel.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+// Rows 0 and 1 are never processed: the pass starts at row 2, so its reach of two rows
+// upwards stays on row 0.
+constexpr int FirstRow = 2;
+
+// Twelve-cell sums are at most 12 * 139, far below the range where multiplying by
+// ceil(2^19 / 12) and shifting by 19 stops agreeing with division by 12.
+constexpr std::uint32_t DivideBy12(std::uint32_t sum) { return (sum * 43691u) >> 19; }
+static_assert(DivideBy12(12 * 512 + 11) == 512);
+} // namespace
+
+THeatValue TFireModel::NeighbourAverage(int x, int y) const
+{
+    const THeatField& h = Heat;
+    const THeatValue sum = h[x][y - 1] + h[x - 1][y] + h[x + 1][y] + h[x][y + 1] // distance 1
+        + h[x - 1][y + 1] + h[x + 1][y + 1] + h[x - 1][y - 1] + h[x + 1][y - 1] // diagonals
+        + h[x - 2][y] + h[x + 2][y] + h[x][y + 2] + h[x][y - 2]; // distance 2
+    return sum / 12;
+}
+
+void TFireModel::DiffuseAndDraw()
+{
+    TDrawingSurface& surface = DrawingSurface();
+    const TPixelRect clip = surface.ClipRect();
+    std::uint32_t* const pixels = surface.Bits();
+
+    std::array<std::uint32_t, PaletteSize> shown;
+    for (int i = 0; i < PaletteSize; ++i)
+        shown[i] = TDrawingSurface::ToDisplay(Palette[i]);
+
+    // For each cell of a column, the part of its twelve-cell sum that the column's own
+    // updates cannot change: columns x - 2 .. x + 2 other than x are not written while
+    // column x is swept, and the cells below (y + 1, y + 2) still hold their old values
+    // when (x, y) is reached. Only the two cells above carry this pass's new values.
+    std::array<std::uint32_t, FieldSpan> fixedPart;
+
+    for (int x = 0; x <= PassLast; ++x) {
+        THeatValue* const col = Heat[x];
+        const THeatValue* const l2 = Heat[x - 2];
+        const THeatValue* const l1 = Heat[x - 1];
+        const THeatValue* const r1 = Heat[x + 1];
+        const THeatValue* const r2 = Heat[x + 2];
+
+        int top = FirstRow;
+        while (top <= PassLast && col[top] <= 3)
+            ++top;
+        if (top > PassLast)
+            continue;
+        int bottom = PassLast;
+        while (col[bottom] <= 3)
+            --bottom;
+
+        for (int y = top; y <= bottom; ++y)
+            fixedPart[y] = static_cast<std::uint32_t>(l2[y] + l1[y - 1] + l1[y] + l1[y + 1] + r1[y - 1] + r1[y]
+                + r1[y + 1] + r2[y] + col[y + 1] + col[y + 2]);
+
+        // Rows of this column that land on the canvas and inside the clip rectangle.
+        const bool columnShown = x >= clip.Left && x < clip.Right;
+        const int shownTop = columnShown ? clip.Top : 0;
+        const int shownBottom = columnShown ? clip.Bottom : 0;
+        std::uint32_t* const columnPixels = pixels + x;
+
+        std::uint32_t above2 = static_cast<std::uint32_t>(col[top - 2]);
+        std::uint32_t above1 = static_cast<std::uint32_t>(col[top - 1]);
+        for (int y = top; y <= bottom; ++y) {
+            std::uint32_t value = static_cast<std::uint32_t>(col[y]);
+            if (value > 3) {
+                value = DivideBy12(fixedPart[y] + above1 + above2);
+                col[y] = static_cast<THeatValue>(value);
+                if (static_cast<unsigned>(y - shownTop) < static_cast<unsigned>(shownBottom - shownTop))
+                    columnPixels[y * TDrawingSurface::Width] = shown[value];
+            }
+            above2 = above1;
+            above1 = value;
+        }
+    }
+}

@@ -1,0 +1,16 @@
+#include "DrawingSurface.h"
+
+#include <algorithm>
+
+void TDrawingSurface::FillBlack()
+{
+    for (int y = Clip.Top; y < Clip.Bottom; ++y)
+        std::fill(&Pixels[y * Width + Clip.Left], &Pixels[y * Width + Clip.Right], Black);
+}
+
+void TDrawingSurface::SetClipRect(const TPixelRect& r)
+{
+    Clip = { std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, Width), std::min(r.Bottom, Height) };
+    if (Clip.IsEmpty())
+        Clip = {};
+}

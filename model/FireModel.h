@@ -1,0 +1,84 @@
+#pragma once
+
+#include "DrawingSurface.h"
+#include "HeatField.h"
+
+#include <array>
+#include <cstdint>
+
+/// One fire ball: a heat source moving along the selected model's path.
+struct TBall {
+    std::int32_t X { 0 };
+    std::int32_t Y { 0 };
+    long double Angle { 0 };
+    long double AngleStep { 0 };
+    std::int32_t RadiusX { 0 };
+    std::int32_t RadiusY { 0 };
+    std::int32_t RadiusStepX { 0 };
+    std::int32_t RadiusStepY { 0 };
+
+    bool operator==(const TBall&) const = default;
+};
+
+inline constexpr int BallCount = 16;
+
+/// The sixteen balls, indexed 1 to 16 and always handled in that order.
+struct TBalls {
+    std::array<TBall, BallCount> Items {};
+
+    TBall& operator[](int i) { return Items[i - 1]; }
+    const TBall& operator[](int i) const { return Items[i - 1]; }
+    bool operator==(const TBalls&) const = default;
+};
+
+/// The motion models, as indices of the model selector; NoModel means nothing is selected.
+inline constexpr int MultiPhaseShift = 0;
+inline constexpr int Circular = 1;
+inline constexpr int NoModel = -1;
+
+/// The fire effect: its state and every operation on it. The owner (the main window)
+/// holds it by value and supplies the two things the effect needs from outside: the
+/// canvas to draw on and the selected motion model, read afresh every time.
+class TFireModel {
+public:
+    TPalette Palette {};
+    THeatField Heat {};
+    TBalls Balls {};
+
+    TFireModel() = default;
+    TFireModel(const TFireModel&) = delete;
+    TFireModel& operator=(const TFireModel&) = delete;
+    virtual ~TFireModel() = default;
+
+    /// The canvas that the diffusion pass draws on.
+    virtual TDrawingSurface& DrawingSurface() = 0;
+    /// The selected motion model: MultiPhaseShift, Circular or NoModel.
+    virtual int ModelIndex() const = 0;
+
+    /// Fills palette entries 1..512: black through red and yellow to white.
+    void BuildPalette();
+
+    /// Sum of the twelve cells of the diamond |dx| + |dy| <= 2 around (x, y), without
+    /// the centre, divided by 12.
+    THeatValue NeighbourAverage(int x, int y) const;
+
+    /// One diffusion pass in place over columns 0..520 and rows 2..520: every cell above 3
+    /// takes its neighbour average and is drawn in that value's colour.
+    void DiffuseAndDraw();
+
+    /// The selected model's path: x is sin(0.75 t) (Multi-Phase Shift) or cos t (Circular).
+    long double PathX(long double t) const;
+    /// The path's y: sin t under both models.
+    long double PathY(long double t) const;
+
+    /// Puts every ball into its launch state along the top of the field.
+    void LaunchBalls();
+    /// Moves ball i (1..16) one step along its path and stamps its eight rings.
+    void MoveBall(int i);
+    /// Writes 360 hot points (100..139) on the ring of radius r (1..8) around (cx, cy).
+    void StampRing(int cx, int cy, int r);
+
+    /// Clears the field, lays the hot band along the bottom, builds the palette and
+    /// launches the balls.
+    void InitSimulation();
+};

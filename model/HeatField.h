@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+/// A heat value: 0 is cold, stamps write 100..139 and the start band holds 127.
+using THeatValue = std::int32_t;
+
+/// A colour laid out as 0x00BBGGRR: red in the lowest byte. The top byte carries no colour.
+using TColourWord = std::uint32_t;
+
+/// The drawing area is 520 x 520 pixels, one per cell of the field.
+inline constexpr int DrawSize = 520;
+
+/// The field's indices run from FieldMin to FieldMax on both axes. The margin of five
+/// cells keeps the 12-neighbour average (reach 2) and the ring stamps inside the array.
+inline constexpr int FieldMin = -5;
+inline constexpr int FieldMax = 525;
+inline constexpr int FieldSpan = FieldMax - FieldMin + 1; // 531
+
+/// The last column and row that the diffusion pass processes; both lie one past the drawing area.
+inline constexpr int PassLast = 520;
+
+/// The square heat field, stored x-major: the 531 cells of one column are contiguous and
+/// consecutive columns follow one another, so `Heat[x][y]` walks memory in order along y.
+struct THeatField {
+    std::array<THeatValue, FieldSpan * FieldSpan> Cells {};
+
+    /// Column x, indexed by y from FieldMin to FieldMax.
+    THeatValue* operator[](int x) { return Cells.data() + (x - FieldMin) * FieldSpan - FieldMin; }
+    const THeatValue* operator[](int x) const { return Cells.data() + (x - FieldMin) * FieldSpan - FieldMin; }
+
+    bool operator==(const THeatField&) const = default;
+};
+
+/// Colour table indexed by heat value 0..512; entry 0 stays black.
+inline constexpr int PaletteSize = 513;
+using TPalette = std::array<TColourWord, PaletteSize>;

@@ -1,0 +1,151 @@
+#include "FireHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+// Marks every pixel with a colour the table never produces, so that a test can tell
+// which pixels a pass set.
+constexpr std::uint32_t Unset = 0xFF123456u;
+
+class DiffusionTest : public testing::Test {
+protected:
+    std::unique_ptr<TTestFire> Fire = std::make_unique<TTestFire>();
+    std::unique_ptr<TLiteralFire> Literal = std::make_unique<TLiteralFire>();
+
+    void SetUp() override
+    {
+        Fire->BuildPalette();
+        Literal->Palette = Fire->Palette;
+        std::fill_n(Fire->Surface.Bits(), 520 * 520, Unset);
+    }
+    std::uint32_t Shown(int v) const { return TDrawingSurface::ToDisplay(Fire->Palette[v]); }
+    bool Drawn(int x, int y) const { return Fire->Surface.Pixel(x, y) != Unset; }
+
+    // Runs one pass of both versions from the same field and compares everything.
+    void ExpectPassMatchesLiteral()
+    {
+        Literal->Heat = Fire->Heat;
+        std::copy_n(Fire->Surface.Bits(), 520 * 520, Literal->Surface.Bits());
+        Literal->Surface.SetClipRect(Fire->Surface.ClipRect());
+        Fire->DiffuseAndDraw();
+        Literal->DiffuseAndDraw();
+        ASSERT_TRUE(Fire->Heat == Literal->Heat);
+        ASSERT_TRUE(std::equal(Fire->Surface.Bits(), Fire->Surface.Bits() + 520 * 520, Literal->Surface.Bits()));
+    }
+};
+
+TEST_F(DiffusionTest, ColdFieldDrawsNothingAndStaysCold)
+{
+    Fire->DiffuseAndDraw();
+    EXPECT_TRUE(Fire->Heat == THeatField {});
+    for (int y = 0; y < 520; ++y)
+        for (int x = 0; x < 520; ++x)
+            ASSERT_FALSE(Drawn(x, y));
+}
+
+// A lone hot cell averages only cold neighbours, so it goes black in one pass; the cell
+// itself is not part of its own average.
+TEST_F(DiffusionTest, LoneHotCellCoolsToBlackAndOnlyItIsDrawn)
+{
+    Fire->Heat[300][200] = 100;
+    Fire->DiffuseAndDraw();
+    EXPECT_EQ(Fire->Heat[300][200], 0);
+    EXPECT_EQ(Fire->Surface.Pixel(300, 200), TDrawingSurface::Black);
+    int drawn = 0;
+    for (int y = 0; y < 520; ++y)
+        for (int x = 0; x < 520; ++x)
+            drawn += Drawn(x, y);
+    EXPECT_EQ(drawn, 1);
+}
+
+// The skip test is "at most 3", not "below 3": 3 stays and is not drawn, 4 is averaged.
+TEST_F(DiffusionTest, ThresholdIsAboveThree)
+{
+    Fire->Heat[100][100] = 3;
+    Fire->Heat[100][110] = 4;
+    Fire->Heat[102][100] = Fire->Heat[102][110] = 2; // cold, but feeds both averages
+    Fire->DiffuseAndDraw();
+    EXPECT_EQ(Fire->Heat[100][100], 3);
+    EXPECT_FALSE(Drawn(100, 100));
+    EXPECT_EQ(Fire->Heat[100][110], 0);
+    EXPECT_TRUE(Drawn(100, 110));
+}
+
+// The worked values of the start band show the in-place sweep: (0, 519) reads the 52
+// that (0, 518) has just become, not its old 127.
+TEST_F(DiffusionTest, FirstPassOnStartField)
+{
+    for (int x = 0; x <= 520; ++x)
+        Fire->Heat[x][518] = Fire->Heat[x][519] = Fire->Heat[x][520] = 127;
+    THeatField before = Fire->Heat;
+    Fire->DiffuseAndDraw();
+
+    struct TRow {
+        int X, Y, Value;
+    } const rows[] = { { 0, 518, 52 }, { 0, 519, 57 }, { 0, 520, 40 }, { 260, 518, 71 }, { 260, 519, 83 },
+        { 260, 520, 61 } };
+    for (const TRow& row : rows)
+        EXPECT_EQ(Fire->Heat[row.X][row.Y], row.Value) << row.X << "," << row.Y;
+    EXPECT_EQ(Fire->Surface.Pixel(260, 519), Shown(83));
+
+    int changedCells = 0;
+    for (int x = -5; x <= 525; ++x)
+        for (int y = -5; y <= 525; ++y)
+            if (Fire->Heat[x][y] != before[x][y]) {
+                ++changedCells;
+                EXPECT_TRUE(x >= 0 && x <= 520 && y >= 518 && y <= 520) << x << "," << y;
+            }
+    EXPECT_EQ(changedCells, 3 * 521);
+    // Row 520 and column 520 are computed but fall off the canvas.
+    for (int x = 0; x < 520; ++x)
+        EXPECT_TRUE(Drawn(x, 518) && Drawn(x, 519));
+}
+
+// Rows 0 and 1 are outside the pass: heat there neither cools nor is drawn, but it keeps
+// feeding rows 2 and 3.
+TEST_F(DiffusionTest, RowsZeroAndOneAreNeverProcessed)
+{
+    for (int x = 0; x <= 520; ++x)
+        for (int y = -2; y <= 1; ++y)
+            Fire->Heat[x][y] = 120;
+    Fire->Heat[50][2] = 120;
+    Fire->DiffuseAndDraw();
+    for (int y = -2; y <= 1; ++y) {
+        EXPECT_EQ(Fire->Heat[50][y], 120);
+        EXPECT_TRUE(y < 0 || !Drawn(50, y)) << y;
+    }
+    // (50, 0), (50, 1), (49, 1) and (51, 1) are hot: 4 * 120 / 12.
+    EXPECT_EQ(Fire->Heat[50][2], 40);
+}
+
+// The pass against the literal loop on fields that stress it: hot everywhere (every cell
+// updated, the longest in-place chains), random hot and cold cells (the skip in the middle
+// of chains), hot edges and margins, and a clip rectangle (pixels outside it stay as
+// they were).
+TEST_F(DiffusionTest, MatchesLiteralPassOnStressFields)
+{
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> hot(4, 139), any(0, 139), cold(0, 3);
+
+    for (auto& c : Fire->Heat.Cells)
+        c = hot(random);
+    ExpectPassMatchesLiteral();
+    ExpectPassMatchesLiteral();
+
+    for (auto& c : Fire->Heat.Cells)
+        c = random() % 3 == 0 ? cold(random) : any(random);
+    ExpectPassMatchesLiteral();
+
+    std::fill_n(Fire->Surface.Bits(), 520 * 520, Unset);
+    Fire->Surface.SetClipRect({ 37, 3, 301, 480 });
+    for (auto& c : Fire->Heat.Cells)
+        c = any(random);
+    ExpectPassMatchesLiteral();
+    for (int y = 0; y < 520; ++y)
+        for (int x = 0; x < 520; ++x)
+            ASSERT_TRUE(Fire->Surface.ClipRect().Contains(x, y) || !Drawn(x, y)) << x << "," << y;
+}
+} // namespace
