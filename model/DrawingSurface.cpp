@@ -5,7 +5,7 @@
 void TDrawingSurface::FillBlack()
 {
     for (int y = Clip.Top; y < Clip.Bottom; ++y)
-        std::fill(&Pixels[y * Width + Clip.Left], &Pixels[y * Width + Clip.Right], Black);
+        std::fill(Pixels.data() + y * Width + Clip.Left, Pixels.data() + y * Width + Clip.Right, Black);
 }
 
 void TDrawingSurface::SetClipRect(const TPixelRect& r)

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,38 +27,6 @@ struct TScenario {
     std::vector<TStep> Steps;
 };
 
-// A pair of fires, the model and the literal version, driven in lockstep.
-struct TPair {
-    std::unique_ptr<TTestFire> Fast = std::make_unique<TTestFire>();
-    std::unique_ptr<TLiteralFire> Slow = std::make_unique<TLiteralFire>();
-    TDriver<TTestFire> FastDriver { *Fast };
-    TDriver<TLiteralFire> SlowDriver { *Slow };
-    std::uint32_t Time { 77 };
-
-    // Both sides see the same clock readings, so they draw the same random values.
-    template <typename F> void Both(F&& apply)
-    {
-        ScriptedClock::Time = Time;
-        apply(FastDriver);
-        ScriptedClock::Time = Time;
-        apply(SlowDriver);
-        Time += 1000003;
-    }
-
-    ::testing::AssertionResult Same() const
-    {
-        if (!(Fast->Heat == Slow->Heat))
-            return ::testing::AssertionFailure() << "heat fields differ";
-        for (int i = 1; i <= BallCount; ++i)
-            if (!(Fast->Balls[i] == Slow->Balls[i]))
-                return ::testing::AssertionFailure() << "ball " << i << " differs";
-        for (int i = 0; i < 520 * 520; ++i)
-            if (Fast->Surface.Bits()[i] != Slow->Surface.Bits()[i])
-                return ::testing::AssertionFailure() << "pixel " << i % 520 << "," << i / 520 << " differs";
-        return ::testing::AssertionSuccess();
-    }
-};
-
 void PrintTo(const TScenario& scenario, std::ostream* out) { *out << scenario.Name; }
 
 class DifferentialTest : public testing::TestWithParam<TScenario> { };
@@ -72,9 +39,9 @@ TEST_P(DifferentialTest, MatchesLiteralVersionBitForBit)
     ScriptedClock::TUse clock;
     TPair pair;
     const TScenario& scenario = GetParam();
-    pair.Fast->Model = pair.Slow->Model = scenario.StartModel;
+    pair.SetModel(scenario.StartModel);
     pair.Both([](auto& d) { d.Create(); });
-    ASSERT_TRUE(pair.Same());
+    ASSERT_EQ(pair.Difference(), "");
 
     int tick = 0;
     for (const TStep& step : scenario.Steps) {
@@ -82,11 +49,11 @@ TEST_P(DifferentialTest, MatchesLiteralVersionBitForBit)
         case TStep::TKind::Ticks:
             for (int i = 0; i < step.Ticks; ++i, ++tick) {
                 pair.Both([](auto& d) { d.Tick(); });
-                ASSERT_TRUE(pair.Same()) << "after tick " << tick;
+                ASSERT_EQ(pair.Difference(), "") << "after tick " << tick;
             }
             break;
         case TStep::TKind::Model:
-            pair.Fast->Model = pair.Slow->Model = step.Model;
+            pair.SetModel(step.Model);
             break;
         case TStep::TKind::BallsOff:
             pair.Both([](auto& d) { d.SetBalls(false); });
@@ -96,7 +63,7 @@ TEST_P(DifferentialTest, MatchesLiteralVersionBitForBit)
             break;
         case TStep::TKind::Repaint:
             pair.Both([&](auto& d) { d.Repaint(step.Part); });
-            ASSERT_TRUE(pair.Same()) << "after repaint at tick " << tick;
+            ASSERT_EQ(pair.Difference(), "") << "after repaint at tick " << tick;
             break;
         }
     }
@@ -109,15 +76,14 @@ INSTANTIATE_TEST_SUITE_P(Runs, DifferentialTest,
         // Long enough for the circle's radius to bounce at both ends (about 63 and 177 moves).
         TScenario { "CircularLong", Circular, { Ticks(500), Repaint({ 0, 300, 520, 520 }), Ticks(500) } },
         TScenario { "SwitchingModels", MultiPhaseShift,
-            { Ticks(150), Model(Circular), Ticks(150), Model(NoModel), Ticks(100), Model(MultiPhaseShift),
-                Ticks(100), BallsOff(), Ticks(150), Model(Circular), BallsOn(), Ticks(150) } },
+            { Ticks(150), Model(Circular), Ticks(150), Model(NoModel), Ticks(100), Model(MultiPhaseShift), Ticks(100),
+                BallsOff(), Ticks(150), Model(Circular), BallsOn(), Ticks(150) } },
         // A launch without a model puts the balls on row 6, so their rings reach rows -2..14,
         // where the pass never cools; balls off lets the rest of the field die down.
         TScenario { "LaunchWithoutModel", MultiPhaseShift,
             { Ticks(50), Model(NoModel), BallsOff(), BallsOn(), Ticks(150), BallsOff(), Ticks(400),
                 Repaint({ 0, 0, 520, 20 }), Ticks(20), Model(MultiPhaseShift), BallsOn(), Ticks(100) } },
         TScenario { "BallsOffUntilCold", Circular,
-            { Ticks(100), BallsOff(), Ticks(600), Repaint(TDrawingSurface::Whole), Ticks(10), BallsOn(),
-                Ticks(50) } }),
+            { Ticks(100), BallsOff(), Ticks(600), Repaint(TDrawingSurface::Whole), Ticks(10), BallsOn(), Ticks(50) } }),
     [](const testing::TestParamInfo<TScenario>& info) { return info.param.Name; });
 } // namespace

@@ -8,7 +8,12 @@
 #include "LiteralFire.h"
 #include "Random.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 /// The model with a plain canvas and a settable selection, standing in for the window.
 class TTestFire final : public TFireModel {
@@ -77,5 +82,104 @@ template <typename Fire> struct TDriver {
         BallsOn = on;
         if (on)
             F.LaunchBalls();
+    }
+};
+
+/// What is wrong with one fire's state, or "" when nothing is: every heat value of the
+/// whole field (margin included) lies in 0..139, every ball's rings stay inside the field,
+/// every angle is finite, and every pixel is the colour of a table entry 0..139 as shown.
+template <typename Fire> std::string InvariantBreach(const Fire& fire, const TDrawingSurface& surface)
+{
+    for (int x = FieldMin; x <= FieldMax; ++x)
+        for (int y = FieldMin; y <= FieldMax; ++y)
+            if (fire.Heat[x][y] < 0 || fire.Heat[x][y] > 139)
+                return "heat " + std::to_string(fire.Heat[x][y]) + " at " + std::to_string(x) + "," + std::to_string(y);
+
+    // Rings reach 8 cells around a centre; the field's margin is 5 cells, and the launch
+    // row 6 keeps rings at or below row -2.
+    for (int i = 1; i <= BallCount; ++i) {
+        const TBall& b = fire.Balls[i];
+        if (b.X - 8 < FieldMin || b.X + 8 > FieldMax || b.Y - 8 < FieldMin || b.Y + 8 > FieldMax)
+            return "ball " + std::to_string(i) + " centred at " + std::to_string(b.X) + "," + std::to_string(b.Y)
+                + " stamps outside the field";
+        if (!std::isfinite(b.Angle) || !std::isfinite(b.AngleStep))
+            return "ball " + std::to_string(i) + " has a non-finite angle";
+    }
+
+    // The colours of entries 0..139 as the canvas shows them, built from the plain rules
+    // rather than from the fire's own table.
+    static const std::vector<std::uint32_t> shown = [] {
+        TLiteralFire reference;
+        reference.BuildPalette();
+        std::vector<std::uint32_t> words;
+        for (int v = 0; v <= 139; ++v)
+            words.push_back(TDrawingSurface::ToDisplay(reference.Palette[v]));
+        std::sort(words.begin(), words.end());
+        return words;
+    }();
+    const std::uint32_t* pixels = surface.Bits();
+    std::uint32_t last = TDrawingSurface::Black;
+    for (int i = 0; i < TDrawingSurface::Width * TDrawingSurface::Height; ++i)
+        if (pixels[i] != last) {
+            if (!std::binary_search(shown.begin(), shown.end(), pixels[i]))
+                return "pixel " + std::to_string(i % TDrawingSurface::Width) + ","
+                    + std::to_string(i / TDrawingSurface::Width) + " has colour " + std::to_string(pixels[i])
+                    + ", which no table entry 0..139 shows";
+            last = pixels[i];
+        }
+    return "";
+}
+
+/// The model and the literal version, driven in lockstep by the same handlers.
+struct TPair {
+    std::unique_ptr<TTestFire> Fast = std::make_unique<TTestFire>();
+    std::unique_ptr<TLiteralFire> Slow = std::make_unique<TLiteralFire>();
+    TDriver<TTestFire> FastDriver { *Fast };
+    TDriver<TLiteralFire> SlowDriver { *Slow };
+    std::uint32_t Time { 77 };
+
+    void SetModel(int model) { Fast->Model = Slow->Model = model; }
+
+    /// Applies one handler to both sides. Both see the same clock readings, so they draw
+    /// the same random values; the clock then moves on by a fixed step.
+    template <typename F> void Both(F&& apply)
+    {
+        BothAt(Time, apply);
+        Time += 1000003;
+    }
+
+    /// Applies one handler to both sides with the clock starting at `time`.
+    template <typename F> void BothAt(std::uint32_t time, F&& apply)
+    {
+        ScriptedClock::Time = time;
+        apply(FastDriver);
+        ScriptedClock::Time = time;
+        apply(SlowDriver);
+    }
+
+    /// The first difference between the two sides, or "" when their palettes, fields,
+    /// balls, flags and canvases are identical.
+    std::string Difference() const
+    {
+        if (!(Fast->Palette == Slow->Palette))
+            return "palettes differ";
+        if (!(Fast->Heat == Slow->Heat))
+            for (int x = FieldMin; x <= FieldMax; ++x)
+                for (int y = FieldMin; y <= FieldMax; ++y)
+                    if (Fast->Heat[x][y] != Slow->Heat[x][y])
+                        return "heat at " + std::to_string(x) + "," + std::to_string(y) + " is "
+                            + std::to_string(Fast->Heat[x][y]) + ", literal " + std::to_string(Slow->Heat[x][y]);
+        for (int i = 1; i <= BallCount; ++i)
+            if (!(Fast->Balls[i] == Slow->Balls[i]))
+                return "ball " + std::to_string(i) + " differs";
+        if (FastDriver.BallsOn != SlowDriver.BallsOn || FastDriver.ClearPending != SlowDriver.ClearPending)
+            return "flags differ";
+        const std::uint32_t* fast = Fast->Surface.Bits();
+        const std::uint32_t* slow = Slow->Surface.Bits();
+        const auto [at, _] = std::mismatch(fast, fast + TDrawingSurface::Width * TDrawingSurface::Height, slow);
+        if (const auto i = at - fast; i < TDrawingSurface::Width * TDrawingSurface::Height)
+            return "pixel " + std::to_string(i % TDrawingSurface::Width) + ","
+                + std::to_string(i / TDrawingSurface::Width) + " differs";
+        return "";
     }
 };
