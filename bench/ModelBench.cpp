@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace {
 constexpr int WarmTicks = 3000;
@@ -40,10 +41,20 @@ const TWarmState& Warm()
     return *state;
 }
 
+// Puts a field into a fire, declaring it to the model as written from outside.
+template <typename Fire> void SetHeat(Fire& fire, const THeatField& heat)
+{
+    fire.Heat = heat;
+    if constexpr (std::is_same_v<Fire, TTestFire>)
+        fire.HeatChangedOutside();
+}
+
 template <typename Fire> std::unique_ptr<Fire> WarmFire()
 {
     auto fire = std::make_unique<Fire>();
-    fire->Heat = Warm().Heat;
+    if constexpr (std::is_same_v<Fire, TTestFire>)
+        fire->VerifyHotRows = false; // the check scans the whole field and is for tests only
+    SetHeat(*fire, Warm().Heat);
     fire->Balls = Warm().Balls;
     fire->Palette = Warm().Palette;
     return fire;
@@ -55,7 +66,7 @@ template <typename Fire> void Pass(benchmark::State& state)
     auto fire = WarmFire<Fire>();
     for (auto _ : state) {
         state.PauseTiming();
-        fire->Heat = Warm().Heat;
+        SetHeat(*fire, Warm().Heat);
         state.ResumeTiming();
         fire->DiffuseAndDraw();
         benchmark::ClobberMemory();
@@ -79,7 +90,7 @@ template <typename Fire> void Tick(benchmark::State& state)
     auto fire = WarmFire<Fire>();
     for (auto _ : state) {
         state.PauseTiming();
-        fire->Heat = Warm().Heat;
+        SetHeat(*fire, Warm().Heat);
         fire->Balls = Warm().Balls;
         state.ResumeTiming();
         fire->DiffuseAndDraw();

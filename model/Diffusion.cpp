@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Rows 0 and 1 are never processed: the pass starts at row 2, so its reach of two rows
 // upwards stays on row 0.
@@ -12,6 +16,16 @@ constexpr int FirstRow = 2;
 // ceil(2^19 / 12) and shifting by 19 stops agreeing with division by 12.
 constexpr std::uint32_t DivideBy12(std::uint32_t sum) { return (sum * 43691u) >> 19; }
 static_assert(DivideBy12(12 * 512 + 11) == 512);
+
+// Narrows a column's carried range to its first and last hot cell; cells at 0..3 at
+// either end cannot change in this pass.
+void Tighten(const THeatValue* col, TRowRange& rows)
+{
+    while (rows.Top <= rows.Bottom && col[rows.Top] <= 3)
+        ++rows.Top;
+    while (rows.Top <= rows.Bottom && col[rows.Bottom] <= 3)
+        --rows.Bottom;
+}
 } // namespace
 
 THeatValue TFireModel::NeighbourAverage(int x, int y) const
@@ -23,8 +37,54 @@ THeatValue TFireModel::NeighbourAverage(int x, int y) const
     return sum / 12;
 }
 
+// One column with the cells in order, the way the pass is defined. For each cell, the part
+// of its twelve-cell sum that the column's own updates cannot change is added up first in
+// a loop the compiler vectorises: columns x - 2 .. x + 2 other than x are not written
+// while column x is swept, and the cells below (y + 1, y + 2) still hold their old values
+// when (x, y) is reached. Only the two cells above carry this pass's new values, so what
+// remains is a short serial chain.
+void TFireModel::DiffuseColumn(
+    int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown)
+{
+    THeatValue* const col = Heat[x];
+    Tighten(col, rows);
+    if (rows.IsEmpty())
+        return;
+    const THeatValue* const l2 = Heat[x - 2];
+    const THeatValue* const l1 = Heat[x - 1];
+    const THeatValue* const r1 = Heat[x + 1];
+    const THeatValue* const r2 = Heat[x + 2];
+
+    std::array<std::uint32_t, FieldSpan> fixedPart;
+    for (int y = rows.Top; y <= rows.Bottom; ++y)
+        fixedPart[y] = static_cast<std::uint32_t>(
+            l2[y] + l1[y - 1] + l1[y] + l1[y + 1] + r1[y - 1] + r1[y] + r1[y + 1] + r2[y] + col[y + 1] + col[y + 2]);
+
+    // Rows of this column that land on the canvas and inside the clip rectangle.
+    const bool columnShown = x >= clip.Left && x < clip.Right;
+    const int shownTop = columnShown ? clip.Top : 0;
+    const int shownBottom = columnShown ? clip.Bottom : 0;
+    std::uint32_t* const columnPixels = pixels + x;
+
+    std::uint32_t above2 = static_cast<std::uint32_t>(col[rows.Top - 2]);
+    std::uint32_t above1 = static_cast<std::uint32_t>(col[rows.Top - 1]);
+    for (int y = rows.Top; y <= rows.Bottom; ++y) {
+        std::uint32_t value = static_cast<std::uint32_t>(col[y]);
+        if (value > 3) {
+            value = DivideBy12(fixedPart[y] + above1 + above2);
+            col[y] = static_cast<THeatValue>(value);
+            if (static_cast<unsigned>(y - shownTop) < static_cast<unsigned>(shownBottom - shownTop))
+                columnPixels[y * TDrawingSurface::Width] = shown[value];
+        }
+        above2 = above1;
+        above1 = value;
+    }
+}
+
 void TFireModel::DiffuseAndDraw()
 {
+    if (VerifyHotRows)
+        CheckHotRows();
     TDrawingSurface& surface = DrawingSurface();
     const TPixelRect clip = surface.ClipRect();
     std::uint32_t* const pixels = surface.Bits();
@@ -33,50 +93,8 @@ void TFireModel::DiffuseAndDraw()
     for (int i = 0; i < PaletteSize; ++i)
         shown[i] = TDrawingSurface::ToDisplay(Palette[i]);
 
-    // For each cell of a column, the part of its twelve-cell sum that the column's own
-    // updates cannot change: columns x - 2 .. x + 2 other than x are not written while
-    // column x is swept, and the cells below (y + 1, y + 2) still hold their old values
-    // when (x, y) is reached. Only the two cells above carry this pass's new values.
-    std::array<std::uint32_t, FieldSpan> fixedPart;
-
-    for (int x = 0; x <= PassLast; ++x) {
-        THeatValue* const col = Heat[x];
-        const THeatValue* const l2 = Heat[x - 2];
-        const THeatValue* const l1 = Heat[x - 1];
-        const THeatValue* const r1 = Heat[x + 1];
-        const THeatValue* const r2 = Heat[x + 2];
-
-        int top = FirstRow;
-        while (top <= PassLast && col[top] <= 3)
-            ++top;
-        if (top > PassLast)
-            continue;
-        int bottom = PassLast;
-        while (col[bottom] <= 3)
-            --bottom;
-
-        for (int y = top; y <= bottom; ++y)
-            fixedPart[y] = static_cast<std::uint32_t>(l2[y] + l1[y - 1] + l1[y] + l1[y + 1] + r1[y - 1] + r1[y]
-                + r1[y + 1] + r2[y] + col[y + 1] + col[y + 2]);
-
-        // Rows of this column that land on the canvas and inside the clip rectangle.
-        const bool columnShown = x >= clip.Left && x < clip.Right;
-        const int shownTop = columnShown ? clip.Top : 0;
-        const int shownBottom = columnShown ? clip.Bottom : 0;
-        std::uint32_t* const columnPixels = pixels + x;
-
-        std::uint32_t above2 = static_cast<std::uint32_t>(col[top - 2]);
-        std::uint32_t above1 = static_cast<std::uint32_t>(col[top - 1]);
-        for (int y = top; y <= bottom; ++y) {
-            std::uint32_t value = static_cast<std::uint32_t>(col[y]);
-            if (value > 3) {
-                value = DivideBy12(fixedPart[y] + above1 + above2);
-                col[y] = static_cast<THeatValue>(value);
-                if (static_cast<unsigned>(y - shownTop) < static_cast<unsigned>(shownBottom - shownTop))
-                    columnPixels[y * TDrawingSurface::Width] = shown[value];
-            }
-            above2 = above1;
-            above1 = value;
-        }
-    }
+    for (int x = 0; x <= PassLast; ++x)
+        DiffuseColumn(x, HotRows[x], pixels, clip, shown.data());
 }
+
+bool TFireModel::DiffuseBlock(int, std::uint32_t*, const TPixelRect&) { return false; }

@@ -3,7 +3,9 @@
 #include "Random.h"
 #include "RingTable.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr int PathCentre = 260;
@@ -18,6 +20,33 @@ constexpr int LaunchRadiusStep = -2;
 constexpr int RadiusLow = 10;
 constexpr int RadiusHigh = 235;
 constexpr int LaunchRow = 6;
+constexpr int StartBandTop = 518;
+constexpr THeatValue StartBandHeat = 127;
+
+// The generator's step, and the same step taken StampLanes times over: x -> A x + C with
+// A = a^4 and C = a^3 + a^2 + a + 1. JumpInverse undoes a jump's multiplier (A is odd, so
+// it has an inverse modulo 2^32).
+constexpr int StampLanes = 4;
+constexpr std::uint32_t LcgMultiplier = 134775813u;
+constexpr std::uint32_t LcgIncrement = 1u;
+constexpr std::uint32_t JumpMultiplier = LcgMultiplier * LcgMultiplier * LcgMultiplier * LcgMultiplier;
+constexpr std::uint32_t JumpIncrement
+    = LcgMultiplier * LcgMultiplier * LcgMultiplier + LcgMultiplier * LcgMultiplier + LcgMultiplier + 1u;
+constexpr std::uint32_t Inverse(std::uint32_t a)
+{
+    std::uint32_t x = a; // Newton's iteration doubles the correct low bits each round.
+    for (int i = 0; i < 5; ++i)
+        x *= 2u - a * x;
+    return x;
+}
+constexpr std::uint32_t JumpInverse = Inverse(JumpMultiplier);
+static_assert(JumpMultiplier * JumpInverse == 1u);
+
+// RandomBelow(40) + 100 for the state the generator has just stepped to.
+constexpr THeatValue StampValue(std::uint32_t state)
+{
+    return static_cast<THeatValue>((static_cast<std::uint64_t>(state) * 40u) >> 32) + 100;
+}
 
 // Nearest integer with halves to even: the default rounding mode, never roundl's halves away.
 int Round(long double v) { return static_cast<int>(std::llrint(v)); }
@@ -71,16 +100,35 @@ void TFireModel::MoveBall(int i)
 
 void TFireModel::StampRing(int cx, int cy, int r)
 {
+    // The generator is one serial chain, x -> 134775813 x + 1, which costs a multiply and
+    // an add of latency per point. Four chains that each jump four steps at a time produce
+    // the same values in the same order with a quarter of that latency; the stores still
+    // go out one by one in point order, so where points coincide the last one wins.
+    static_assert(RingTable::PointsPerRing % StampLanes == 0);
     THeatValue* const centre = &Heat[cx][cy];
-    for (const std::int32_t offset : RingTable::FieldOffsets(r))
-        centre[offset] = RandomBelow(40) + 100;
+    const std::int32_t* const offsets = RingTable::FieldOffsets(r).data();
+    std::array<std::uint32_t, StampLanes> lane {};
+    std::uint32_t state = RandomSource::State;
+    for (std::uint32_t& s : lane)
+        s = state = state * LcgMultiplier + LcgIncrement;
+    for (int k = 0; k < RingTable::PointsPerRing; k += StampLanes) {
+        for (int i = 0; i < StampLanes; ++i) {
+            centre[offsets[k + i]] = StampValue(lane[i]);
+            lane[i] = lane[i] * JumpMultiplier + JumpIncrement;
+        }
+    }
+    // The lanes have run one jump past the last point; the shared state is that last point's.
+    RandomSource::State = (lane[StampLanes - 1] - JumpIncrement) * JumpInverse;
+    WidenHotRows(cx - r, cx + r, cy - r, cy + r);
 }
 
 void TFireModel::InitSimulation()
 {
     Heat.Cells.fill(0);
     for (int x = 0; x <= PassLast; ++x)
-        Heat[x][518] = Heat[x][519] = Heat[x][520] = 127;
+        Heat[x][StartBandTop] = Heat[x][StartBandTop + 1] = Heat[x][StartBandTop + 2] = StartBandHeat;
+    HotRows.fill({ StartBandTop, StartBandTop + 2 });
+    HeatInRange = true;
     BuildPalette();
     LaunchBalls();
 }

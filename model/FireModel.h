@@ -22,6 +22,14 @@ struct TBall {
 
 inline constexpr int BallCount = 16;
 
+/// Rows Top..Bottom of one column, both inclusive; empty when Top > Bottom.
+struct TRowRange {
+    int Top { 2 };
+    int Bottom { PassLast };
+
+    bool IsEmpty() const { return Top > Bottom; }
+};
+
 /// The sixteen balls, indexed 1 to 16 and always handled in that order.
 struct TBalls {
     std::array<TBall, BallCount> Items {};
@@ -81,4 +89,30 @@ public:
     /// Clears the field, lays the hot band along the bottom, builds the palette and
     /// launches the balls.
     void InitSimulation();
+
+    /// Declares that Heat was written from outside the model's own operations (a test
+    /// filling a field, say): every column counts as possibly hot again. Call it after such
+    /// writes and before the next pass; without it the pass may skip the new heat.
+    void HeatChangedOutside();
+
+    /// When set, every pass first checks that no hot cell lies outside the rows the model
+    /// carries as possibly hot and that every value is one the model can produce, and
+    /// aborts the program if not. Tests switch it on to catch a missed HeatChangedOutside.
+    bool VerifyHotRows { false };
+
+private:
+    // For each column the pass processes, the rows that may hold cells above 3. A pass
+    // never heats a cell at 0..3, so a column's range only shrinks from pass to pass; only
+    // stamps and the start band widen it. The pass tightens each range to the hot cells it
+    // finds, so a field that has died down costs almost nothing to sweep.
+    std::array<TRowRange, PassLast + 1> HotRows {};
+    // Whether every value of Heat is within 0..MaxHeat, which the vectorised pass relies
+    // on; the model's own operations never leave that range.
+    bool HeatInRange { true };
+
+    void WidenHotRows(int left, int right, int top, int bottom);
+    void CheckHotRows() const;
+    void DiffuseColumn(
+        int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown);
+    bool DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& clip);
 };

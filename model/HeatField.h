@@ -9,6 +9,10 @@ using THeatValue = std::int32_t;
 /// A colour laid out as 0x00BBGGRR: red in the lowest byte. The top byte carries no colour.
 using TColourWord = std::uint32_t;
 
+/// The hottest value any operation writes: stamps write 100..139, the start band 127, and
+/// an average never exceeds the largest of its cells.
+inline constexpr THeatValue MaxHeat = 139;
+
 /// The drawing area is 520 x 520 pixels, one per cell of the field.
 inline constexpr int DrawSize = 520;
 

@@ -27,6 +27,7 @@ protected:
     // Runs one pass of both versions from the same field and compares everything.
     void ExpectPassMatchesLiteral()
     {
+        Fire->HeatChangedOutside();
         Literal->Heat = Fire->Heat;
         std::copy_n(Fire->Surface.Bits(), 520 * 520, Literal->Surface.Bits());
         Literal->Surface.SetClipRect(Fire->Surface.ClipRect());
@@ -51,6 +52,7 @@ TEST_F(DiffusionTest, ColdFieldDrawsNothingAndStaysCold)
 TEST_F(DiffusionTest, LoneHotCellCoolsToBlackAndOnlyItIsDrawn)
 {
     Fire->Heat[300][200] = 100;
+    Fire->HeatChangedOutside();
     Fire->DiffuseAndDraw();
     EXPECT_EQ(Fire->Heat[300][200], 0);
     EXPECT_EQ(Fire->Surface.Pixel(300, 200), TDrawingSurface::Black);
@@ -67,6 +69,7 @@ TEST_F(DiffusionTest, ThresholdIsAboveThree)
     Fire->Heat[100][100] = 3;
     Fire->Heat[100][110] = 4;
     Fire->Heat[102][100] = Fire->Heat[102][110] = 2; // cold, but feeds both averages
+    Fire->HeatChangedOutside();
     Fire->DiffuseAndDraw();
     EXPECT_EQ(Fire->Heat[100][100], 3);
     EXPECT_FALSE(Drawn(100, 100));
@@ -80,13 +83,14 @@ TEST_F(DiffusionTest, FirstPassOnStartField)
 {
     for (int x = 0; x <= 520; ++x)
         Fire->Heat[x][518] = Fire->Heat[x][519] = Fire->Heat[x][520] = 127;
+    Fire->HeatChangedOutside();
     THeatField before = Fire->Heat;
     Fire->DiffuseAndDraw();
 
     struct TRow {
         int X, Y, Value;
-    } const rows[] = { { 0, 518, 52 }, { 0, 519, 57 }, { 0, 520, 40 }, { 260, 518, 71 }, { 260, 519, 83 },
-        { 260, 520, 61 } };
+    } const rows[]
+        = { { 0, 518, 52 }, { 0, 519, 57 }, { 0, 520, 40 }, { 260, 518, 71 }, { 260, 519, 83 }, { 260, 520, 61 } };
     for (const TRow& row : rows)
         EXPECT_EQ(Fire->Heat[row.X][row.Y], row.Value) << row.X << "," << row.Y;
     EXPECT_EQ(Fire->Surface.Pixel(260, 519), Shown(83));
@@ -112,6 +116,7 @@ TEST_F(DiffusionTest, RowsZeroAndOneAreNeverProcessed)
         for (int y = -2; y <= 1; ++y)
             Fire->Heat[x][y] = 120;
     Fire->Heat[50][2] = 120;
+    Fire->HeatChangedOutside();
     Fire->DiffuseAndDraw();
     for (int y = -2; y <= 1; ++y) {
         EXPECT_EQ(Fire->Heat[50][y], 120);
@@ -119,6 +124,27 @@ TEST_F(DiffusionTest, RowsZeroAndOneAreNeverProcessed)
     }
     // (50, 0), (50, 1), (49, 1) and (51, 1) are hot: 4 * 120 / 12.
     EXPECT_EQ(Fire->Heat[50][2], 40);
+}
+
+// The pass skips rows it knows to be cold, so heat written behind its back must be
+// declared. The check that tests run under must catch a forgotten declaration, or every
+// other test here could pass on a field the pass never looked at.
+TEST_F(DiffusionTest, UndeclaredHeatIsCaught)
+{
+    Fire->InitSimulation();
+    Fire->DiffuseAndDraw();
+    EXPECT_DEATH(
+        {
+            Fire->Heat[300][200] = 100;
+            Fire->DiffuseAndDraw();
+        },
+        "HeatChangedOutside");
+    EXPECT_DEATH(
+        {
+            Fire->Heat[300][519] = 1000;
+            Fire->DiffuseAndDraw();
+        },
+        "outside 0..139");
 }
 
 // The pass against the literal loop on fields that stress it: hot everywhere (every cell

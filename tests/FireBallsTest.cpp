@@ -68,8 +68,8 @@ TEST_F(FireBallsTest, RadiusBounce)
 {
     struct TRow {
         int Radius, Step, RadiusAfter, StepAfter;
-    } const rows[] = { { 9, -2, 11, 2 }, { 10, -2, 8, -2 }, { 235, 2, 237, 2 }, { 237, 2, 235, -2 },
-        { 135, -2, 133, -2 } };
+    } const rows[]
+        = { { 9, -2, 11, 2 }, { 10, -2, 8, -2 }, { 235, 2, 237, 2 }, { 237, 2, 235, -2 }, { 135, -2, 133, -2 } };
     Fire->Model = Circular;
     Fire->InitSimulation();
     for (const TRow& row : rows) {
@@ -125,6 +125,7 @@ TEST_F(FireBallsTest, RingTableMatchesFormulaAndCoverage)
 TEST_F(FireBallsTest, StampWritesHotValuesAroundCentreOnly)
 {
     Fire->Heat[200][300] = 7;
+    Fire->HeatChangedOutside();
     for (int r = 1; r <= 8; ++r)
         Fire->StampRing(200, 300, r);
     int hot = 0;
@@ -141,6 +142,25 @@ TEST_F(FireBallsTest, StampWritesHotValuesAroundCentreOnly)
             }
         }
     EXPECT_GT(hot, 200);
+}
+
+// The stamp runs the generator as several interleaved chains; it must leave exactly the
+// values, and the generator exactly in the state, of one draw after another. States near
+// the top of the range catch a jump constant that is off in its high bits.
+TEST_F(FireBallsTest, StampMatchesOneDrawAfterAnother)
+{
+    auto literal = std::make_unique<TLiteralFire>();
+    for (const std::uint32_t start : { 0u, 1u, 0x9E3779B9u, 0xFFFFFFFFu }) {
+        for (int r = 1; r <= 8; ++r) {
+            RandomSource::State = start;
+            Fire->StampRing(250, 140, r);
+            const std::uint32_t after = RandomSource::State;
+            RandomSource::State = start;
+            literal->StampRing(250, 140, r);
+            ASSERT_EQ(after, RandomSource::State) << start << "/" << r;
+            ASSERT_TRUE(Fire->Heat == literal->Heat) << start << "/" << r;
+        }
+    }
 }
 
 // The later ball's rings stand where two balls overlap, because balls move in order.

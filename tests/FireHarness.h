@@ -16,10 +16,14 @@
 #include <vector>
 
 /// The model with a plain canvas and a settable selection, standing in for the window.
+/// Every pass checks the model's carried hot rows, so a test that writes Heat and forgets
+/// HeatChangedOutside() fails loudly instead of passing on a field the pass skipped.
 class TTestFire final : public TFireModel {
 public:
     TDrawingSurface Surface;
     int Model { MultiPhaseShift };
+
+    TTestFire() { VerifyHotRows = true; }
 
     TDrawingSurface& DrawingSurface() override { return Surface; }
     int ModelIndex() const override { return Model; }

@@ -1,0 +1,60 @@
+#include "FireModel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int FirstRow = 2;
+}
+
+void TFireModel::WidenHotRows(int left, int right, int top, int bottom)
+{
+    left = std::max(left, 0);
+    right = std::min(right, PassLast);
+    top = std::max(top, FirstRow);
+    bottom = std::min(bottom, PassLast);
+    if (top > bottom)
+        return;
+    for (int x = left; x <= right; ++x) {
+        TRowRange& rows = HotRows[x];
+        if (rows.IsEmpty()) {
+            rows = { top, bottom };
+        } else {
+            rows.Top = std::min(rows.Top, top);
+            rows.Bottom = std::max(rows.Bottom, bottom);
+        }
+    }
+}
+
+void TFireModel::HeatChangedOutside()
+{
+    HotRows.fill({ FirstRow, PassLast });
+    HeatInRange
+        = std::all_of(Heat.Cells.begin(), Heat.Cells.end(), [](THeatValue v) { return v >= 0 && v <= MaxHeat; });
+}
+
+void TFireModel::CheckHotRows() const
+{
+    for (int x = 0; x <= PassLast; ++x) {
+        for (int y = FirstRow; y <= PassLast; ++y) {
+            if (Heat[x][y] > 3 && (y < HotRows[x].Top || y > HotRows[x].Bottom)) {
+                std::fprintf(stderr,
+                    "Heat[%d][%d] = %d is hot outside the carried rows %d..%d: a write to Heat "
+                    "was not followed by HeatChangedOutside()\n",
+                    x, y, Heat[x][y], HotRows[x].Top, HotRows[x].Bottom);
+                std::abort();
+            }
+        }
+    }
+    if (HeatInRange)
+        for (int x = FieldMin; x <= FieldMax; ++x)
+            for (int y = FieldMin; y <= FieldMax; ++y)
+                if (Heat[x][y] < 0 || Heat[x][y] > MaxHeat) {
+                    std::fprintf(stderr,
+                        "Heat[%d][%d] = %d is outside 0..%d: a write to Heat was not followed by "
+                        "HeatChangedOutside()\n",
+                        x, y, Heat[x][y], MaxHeat);
+                    std::abort();
+                }
+}
