@@ -17,7 +17,8 @@ ardelume_install() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# What building the program needs.
-ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev)
+# What building and running the program needs. Liberation Sans has the metrics of the
+# window's Arial, so that its texts fit their boxes.
+ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
 # What the tests and benchmarks need on top.
 ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3)

@@ -1,0 +1,118 @@
+// Takes and judges screenshots of the running program for the end-to-end test.
+//
+//   screen_check grab WINDOW-ID FILE.png   saves what the X window shows
+//   screen_check judge FILE.png            checks the picture of the main window
+//
+// judge exits with 0 when the picture is right, 1 when it is wrong, and 2 when it is
+// right so far but the fire has not spread yet (worth another look a moment later).
+
+#include "FireModel.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+constexpr int ClientWidth = 583;
+constexpr int ClientHeight = 657;
+constexpr int AreaLeft = 27;
+constexpr int AreaTop = 18;
+constexpr int DrawnHeat = 139; // the hottest value the pass can draw
+constexpr int Yellow = 65; // from here on the colours run from yellow to white
+constexpr int BandTop = 518; // the start band's visible rows: 518 and 519
+
+class TPaletteOnly final : public TFireModel {
+public:
+    TDrawingSurface Surface;
+    TDrawingSurface& DrawingSurface() override { return Surface; }
+    int ModelIndex() const override { return NoModel; }
+};
+
+int Grab(const char* window, const char* file)
+{
+    int argc = 1;
+    char name[] = "screen_check";
+    char* argv[] = { name, nullptr };
+    QGuiApplication application(argc, argv);
+    const WId id = std::strtoull(window, nullptr, 0);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(id);
+    if (shot.isNull() || !shot.save(QString::fromLocal8Bit(file), "PNG")) {
+        std::fprintf(stderr, "screen_check: could not grab window %s into %s\n", window, file);
+        return 1;
+    }
+    return 0;
+}
+
+int Judge(const char* file)
+{
+    const QImage shot = QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+        std::fprintf(stderr, "judge: cannot read %s\n", file);
+        return 1;
+    }
+    if (shot.width() != ClientWidth || shot.height() != ClientHeight) {
+        std::fprintf(stderr, "judge: the window is %d x %d, not %d x %d\n", shot.width(), shot.height(), ClientWidth,
+            ClientHeight);
+        return 1;
+    }
+
+    // The colour of each drawable heat value as the screen shows it. Several values share
+    // a colour (all whites); the hottest reading is kept.
+    TPaletteOnly fire;
+    fire.BuildPalette();
+    std::unordered_map<QRgb, int> heatOf;
+    for (int heat = 0; heat <= DrawnHeat; ++heat)
+        heatOf[TDrawingSurface::ToDisplay(fire.Palette[heat]) | 0xFF000000u] = heat;
+
+    int foreign = 0;
+    int hot = 0;
+    int bandColumnsLit = 0;
+    for (int y = 0; y < DrawSize; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + y)) + AreaLeft;
+        for (int x = 0; x < DrawSize; ++x) {
+            const auto found = heatOf.find(line[x] | 0xFF000000u);
+            if (found == heatOf.end()) {
+                if (foreign++ < 5)
+                    std::fprintf(
+                        stderr, "judge: (%d, %d) shows #%06x, no colour of the table\n", x, y, line[x] & 0xFFFFFFu);
+                continue;
+            }
+            if (found->second >= Yellow && y < BandTop)
+                ++hot;
+        }
+    }
+    for (int x = 0; x < DrawSize; ++x) {
+        const auto* upper = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + BandTop)) + AreaLeft;
+        const auto* lower = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + BandTop + 1)) + AreaLeft;
+        if ((upper[x] & 0xFFFFFFu) != 0 && (lower[x] & 0xFFFFFFu) != 0)
+            ++bandColumnsLit;
+    }
+    std::printf("judge: %d foreign pixels, %d yellow to white pixels above the band, %d of %d band columns lit\n",
+        foreign, hot, bandColumnsLit, DrawSize);
+    if (foreign > 0)
+        return 1;
+    // The band glows red and then settles as dark embers within a few ticks, so its whole
+    // width stays lit. Each ball's rings cover about 200 cells, drawn white on the next tick.
+    if (bandColumnsLit < DrawSize)
+        return 2;
+    if (hot < 16 * 100)
+        return 2;
+    return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && std::string_view(argv[1]) == "grab")
+        return Grab(argv[2], argv[3]);
+    if (argc == 3 && std::string_view(argv[1]) == "judge")
+        return Judge(argv[2]);
+    std::fputs("usage: screen_check grab WINDOW-ID FILE.png | screen_check judge FILE.png\n", stderr);
+    return 1;
+}

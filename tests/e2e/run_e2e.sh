@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# End-to-end test of the real program in its own X server: finds the window by its
+# caption, keeps a screenshot, judges it, closes the program with Enter and checks that it
+# exits with code 0.
+#
+#   run_e2e.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
+set -uo pipefail
+
+program=$1
+check=$2
+out=$3
+caption='Ardelume - Version 1.0'
+shot=$out/ardelume_e2e.png
+mkdir -p "$out"
+rm -f "$shot" "$out/display"
+
+xvfb_pid=
+app_pid=
+finish() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap finish EXIT
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+# Polls a command every 0.1 s until it succeeds, for at most the given number of seconds.
+poll() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ! "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# Xvfb picks a free display number itself and writes it once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+xvfb_pid=$!
+poll 20 test -s "$out/display" || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+export DISPLAY=:$(head -n1 "$out/display")
+echo "e2e: X server on $DISPLAY"
+
+"$program" 2>"$out/ardelume.log" &
+app_pid=$!
+
+find_window() { window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
+poll 20 find_window || fail "no visible window called \"$caption\""
+echo "e2e: window $window"
+
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
+[ "$geometry" = 583x657 ] || fail "client size is $geometry, not 583x657"
+
+# The fire needs a moment to spread: look again until the picture is complete, but stop at
+# the first picture that is wrong.
+judge() {
+    if ! "$check" grab "$window" "$shot"; then
+        verdict=1
+        return 0
+    fi
+    "$check" judge "$shot"
+    verdict=$?
+    [ "$verdict" -ne 2 ]
+}
+poll 20 judge || fail "the fire did not spread in time; last screenshot: $shot"
+[ "$verdict" -eq 0 ] || fail "the screenshot is wrong: $shot"
+echo "e2e: screenshot $shot"
+
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+xdotool key --clearmodifiers Return
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+poll 20 exited || fail "the program did not end on Enter"
+wait "$app_pid"
+code=$?
+app_pid=
+[ "$code" -eq 0 ] || fail "the program exited with code $code: $(cat "$out/ardelume.log")"
+echo "e2e: Enter closed the program with exit code 0"

@@ -1,0 +1,65 @@
+#include "Form.h"
+
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+TForm::TForm(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+}
+
+void TForm::SetDialogFrame(int clientWidth, int clientHeight)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint);
+    // Equal minimum and maximum sizes are what tells the window manager that the frame
+    // cannot be resized.
+    setFixedSize(clientWidth, clientHeight);
+}
+
+void TForm::SetDefaultButton(QPushButton* button)
+{
+    if (Default)
+        Default->setDefault(false);
+    Default = button;
+    if (button)
+        button->setDefault(true);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event)
+{
+    // Key presses that the focused control leaves alone come up to the window.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && Default && Default->isVisible() && Default->isEnabled()) {
+        Default->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    // The show event comes before the window is mapped, so the move puts it in place at
+    // once. The frame's size is not known yet; centring the client area is close enough.
+    if (!Centred && !event->spontaneous() && isWindow()) {
+        Centred = true;
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+QFont DesignFont(const QString& family, int pixelHeight, bool bold)
+{
+    // Where the family is missing, the platform's font matching takes the closest substitute
+    // it knows (a metric-compatible one where installed) and otherwise the system's sans font.
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+// Qt gives a default button, one that Enter activates, only to a QDialog, and a QDialog as
+// the main window would also close on Escape and behave as a transient. This form is a
+// plain top-level window instead that can take a dialog frame, centres itself when first
+// shown, and lets Enter activate its default button from any control that does not use
+// Enter itself.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    /// Gives the window a dialog frame: a fixed client size, a close box, and no minimise or
+    /// maximise button.
+    void SetDialogFrame(int clientWidth, int clientHeight);
+    /// Makes `button` the one that Enter activates; it is drawn as the default button.
+    void SetDefaultButton(QPushButton* button);
+    QPushButton* DefaultButton() const { return Default; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPointer<QPushButton> Default;
+    bool Centred { false };
+};
+
+/// A font of `family` at `pixelHeight` pixels, or the closest sans font at that height where
+/// `family` is not installed.
+QFont DesignFont(const QString& family, int pixelHeight, bool bold = false);

@@ -1,0 +1,150 @@
+#include "PaintBox.h"
+
+#include <QExposeEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+TPixelRect Union(const TPixelRect& a, const TPixelRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return { std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+        std::max(a.Bottom, b.Bottom) };
+}
+} // namespace
+
+TPaintBox::TPaintBox(QWidget* parent)
+    : QWidget(parent)
+    , Picture(reinterpret_cast<const uchar*>(std::as_const(Surface).Bits()), TDrawingSurface::Width,
+          TDrawingSurface::Height, TDrawingSurface::Width * 4, QImage::Format_RGB32)
+{
+    // Every paint covers the whole box with the canvas, so Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+bool TPaintBox::Shown() const
+{
+    const QWindow* handle = window()->windowHandle();
+    return isVisible() && !window()->isMinimized() && handle && handle->isExposed();
+}
+
+void TPaintBox::Present()
+{
+    if (!Shown())
+        return;
+    PresentPending = true;
+    update();
+}
+
+void TPaintBox::Invalidate()
+{
+    AddRepaint(TDrawingSurface::Whole);
+    update();
+}
+
+void TPaintBox::Repaint(const TPixelRect& part)
+{
+    AddRepaint(part);
+    repaint(ToLogical(part));
+}
+
+void TPaintBox::AddRepaint(const TPixelRect& part)
+{
+    TPixelRect cut { std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, TDrawingSurface::Width),
+        std::min(part.Bottom, TDrawingSurface::Height) };
+    if (!cut.IsEmpty())
+        PendingRepaint = Union(PendingRepaint, cut);
+}
+
+void TPaintBox::showEvent(QShowEvent* event)
+{
+    // Qt answers the platform's expose requests from its copy of the window; the window's own
+    // expose events are where we learn that the platform wants a part shown afresh.
+    QWindow* handle = window()->windowHandle();
+    if (handle != WatchedWindow) {
+        if (WatchedWindow)
+            WatchedWindow->removeEventFilter(this);
+        WatchedWindow = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == WatchedWindow && event->type() == QEvent::Expose && isVisible()) {
+        // The filter sees the expose before the window handles it, so the paint that the expose
+        // brings about (on first display) already runs the paint handler, and runs it once.
+        QRect exposed;
+        QT_IGNORE_DEPRECATIONS(exposed = static_cast<QExposeEvent*>(event)->region().boundingRect();)
+        const QRect part = exposed.translated(-mapTo(window(), QPoint(0, 0))).intersected(rect());
+        if (!part.isEmpty()) {
+            AddRepaint(ToCanvas(part));
+            update(part);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event)
+{
+    TPixelRect repaint = PendingRepaint;
+    // A paint that neither a tick nor a repaint request asked for means that Qt has lost the
+    // picture for reasons of its own (a new screen, a new style): treat it as a repaint.
+    if (repaint.IsEmpty() && !PresentPending)
+        repaint = ToCanvas(event->rect());
+    PendingRepaint = {};
+    PresentPending = false;
+    if (!repaint.IsEmpty()) {
+        Surface.SetClipRect(repaint);
+        emit Paint();
+        Surface.ResetClip();
+    }
+
+    // One canvas pixel takes the same whole number of device pixels in both directions,
+    // drawn without smoothing, so that every cell stays a crisp square at any scale. At a
+    // fractional scale the strip that is left over on the right and at the bottom is black.
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const int scale = std::max(1, static_cast<int>(ratio));
+    painter.scale(1 / ratio, 1 / ratio);
+    const QRect target(0, 0, TDrawingSurface::Width * scale, TDrawingSurface::Height * scale);
+    painter.drawImage(target, Picture);
+    const int deviceWidth = static_cast<int>(std::ceil(width() * ratio));
+    const int deviceHeight = static_cast<int>(std::ceil(height() * ratio));
+    if (deviceWidth > target.width())
+        painter.fillRect(target.width(), 0, deviceWidth - target.width(), deviceHeight, Qt::black);
+    if (deviceHeight > target.height())
+        painter.fillRect(0, target.height(), target.width(), deviceHeight - target.height(), Qt::black);
+}
+
+qreal TPaintBox::CanvasPerLogical() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return ratio / std::max(1, static_cast<int>(ratio));
+}
+
+TPixelRect TPaintBox::ToCanvas(const QRect& logical) const
+{
+    const qreal f = CanvasPerLogical();
+    return { static_cast<int>(std::floor(logical.left() * f)), static_cast<int>(std::floor(logical.top() * f)),
+        static_cast<int>(std::ceil((logical.right() + 1) * f)),
+        static_cast<int>(std::ceil((logical.bottom() + 1) * f)) };
+}
+
+QRect TPaintBox::ToLogical(const TPixelRect& part) const
+{
+    const qreal f = CanvasPerLogical();
+    const int left = static_cast<int>(std::floor(part.Left / f));
+    const int top = static_cast<int>(std::floor(part.Top / f));
+    return QRect(left, top, static_cast<int>(std::ceil(part.Right / f)) - left,
+        static_cast<int>(std::ceil(part.Bottom / f)) - top);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DrawingSurface.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+// Qt draws a widget only from its paint event and keeps its own copy of the window, which
+// it shows again on uncovering without asking the widget. This paint box instead owns the
+// canvas that the fire is drawn on, shows it after every tick without running the paint
+// handler, and runs the handler, with the canvas clipped to the part concerned, whenever the
+// platform or a caller asks for a part of the box to be repainted.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget* parent = nullptr);
+
+    /// The canvas: what is drawn on it is what the box shows.
+    TDrawingSurface& Canvas() { return Surface; }
+
+    /// Shows what has been drawn on the canvas so far. Costs nothing while the window is
+    /// hidden or minimised.
+    void Present();
+    /// Asks for the whole box to be repainted; the paint handler runs at the next paint.
+    void Invalidate();
+    /// Repaints the given part of the box (in canvas pixels) at once, paint handler included.
+    void Repaint(const TPixelRect& part);
+
+signals:
+    /// The box must be repainted: the handler draws on the canvas, which is clipped to the
+    /// part to repaint.
+    void Paint();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    /// Canvas pixels per logical pixel: the device pixel ratio over the whole device pixels
+    /// that one canvas pixel takes.
+    qreal CanvasPerLogical() const;
+    /// The canvas pixels under a rectangle of the box, rounded outwards.
+    TPixelRect ToCanvas(const QRect& logical) const;
+    /// The box's rectangle over a part of the canvas, rounded outwards.
+    QRect ToLogical(const TPixelRect& part) const;
+    void AddRepaint(const TPixelRect& part);
+    bool Shown() const;
+
+    TDrawingSurface Surface;
+    QImage Picture; // the canvas's own pixels, wrapped without a copy
+    TPixelRect PendingRepaint {}; // bounding rectangle of the parts to repaint, in canvas pixels
+    bool PresentPending { false };
+    QPointer<QWindow> WatchedWindow;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+// A repeating QTimer fires as often as it is asked to and rounds its period to whole
+// milliseconds, so it drifts. This timer keeps a classic desktop timer's pace instead: it
+// never fires faster than TicksPerSecond, keeps to a schedule on the steady clock, and lets
+// a late tick delay the next one without a burst of catch-up ticks.
+
+/// The fastest pace the timer delivers, whatever interval is asked for: 64 ticks a second
+/// (15.625 ms apart), the pace at which a classic desktop timer answers a 1 ms request. The
+/// fire balls' paths were designed at this pace.
+inline constexpr int TicksPerSecond = 64;
+inline constexpr std::chrono::nanoseconds ShortestTickPeriod { std::chrono::nanoseconds(std::chrono::seconds(1))
+    / TicksPerSecond };
+static_assert(ShortestTickPeriod == std::chrono::microseconds(15'625));
+
+/// When the tick after one that was due at `deadline` is due, given that the handler of that
+/// tick has just returned at `now`: one period later, or at once if that moment has already
+/// passed. Ticks missed while the handler ran are dropped, never caught up.
+std::chrono::steady_clock::time_point NextTickDeadline(std::chrono::steady_clock::time_point deadline,
+    std::chrono::steady_clock::time_point now, std::chrono::nanoseconds period);
+
+/// The wait, in the whole milliseconds a QTimer takes, until `deadline`: rounded up, so that a
+/// tick never comes before it is due, and never negative.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point now);
+
+class TTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit TTimer(QObject* parent = nullptr);
+
+    /// Asks for ticks this many milliseconds apart; they come no faster than TicksPerSecond.
+    void SetInterval(int milliseconds);
+    /// The interval asked for, in milliseconds.
+    int Interval() const { return IntervalMs; }
+    /// The time between ticks that the timer keeps: the interval, or the shortest period if longer.
+    std::chrono::nanoseconds Period() const;
+
+    /// Starts the ticks (the first one a period from now) or stops them.
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return IsEnabled; }
+
+    /// Runs one tick now, as the timer does when a tick is due; the schedule is left alone.
+    void RunTick() { emit Tick(); }
+
+signals:
+    /// A tick is due.
+    void Tick();
+
+private:
+    void Due();
+    void Arm(std::chrono::steady_clock::time_point now);
+
+    QTimer Clock;
+    int IntervalMs { 1000 };
+    bool IsEnabled { false };
+    std::chrono::steady_clock::time_point Deadline {};
+};

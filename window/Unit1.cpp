@@ -1,0 +1,113 @@
+#include "Unit1.h"
+
+#include <QStyle>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+// The layout is given in pixels at 96 dpi, as in a classic dialog editor.
+constexpr int ClientWidth = 583;
+constexpr int ClientHeight = 657;
+constexpr int FormFontHeight = 11;
+constexpr int ControlFontHeight = 13;
+
+constexpr const char* LabelCaption = "A field of living fire";
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : TForm(parent)
+{
+    setObjectName("Form1");
+    setWindowTitle(Form1Caption);
+    SetDialogFrame(ClientWidth, ClientHeight);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setFont(DesignFont("MS Sans Serif", FormFontHeight));
+
+    Timer1.setObjectName("Timer1");
+    Timer1.SetInterval(1);
+
+    BitBtn1.setObjectName("BitBtn1");
+    BitBtn1.setGeometry(254, 567, 75, 25);
+    BitBtn1.setText("Close");
+    BitBtn1.setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, &BitBtn1));
+    SetDefaultButton(&BitBtn1);
+
+    Label1.setObjectName("Label1");
+    Label1.setGeometry(194, 619, 196, 16);
+    Label1.setFont(DesignFont("Arial", ControlFontHeight, true));
+    Label1.setText(LabelCaption);
+
+    Bevel1.setObjectName("Bevel1");
+    Bevel1.setGeometry(18, 11, 543, 534);
+    Bevel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Bevel1.setLineWidth(1);
+
+    CheckBox1.setObjectName("CheckBox1");
+    CheckBox1.setGeometry(152, 599, 73, 17);
+    CheckBox1.setFont(DesignFont("Arial", ControlFontHeight));
+    CheckBox1.setText("Fire Balls");
+    CheckBox1.setChecked(true);
+
+    PaintBox1.setObjectName("PaintBox1");
+    PaintBox1.setGeometry(27, 18, TDrawingSurface::Width, TDrawingSurface::Height);
+
+    ModelType.setObjectName("ModelType");
+    ModelType.setGeometry(16, 560, 113, 21);
+    ModelType.addItems({ "Multi-Phase Shift", "Circular" });
+    ModelType.SetItemIndex(MultiPhaseShift);
+
+    setTabOrder(&BitBtn1, &CheckBox1);
+    setTabOrder(&CheckBox1, &ModelType);
+    BitBtn1.setFocus();
+
+    connect(&Timer1, &TTimer::Tick, this, [this] { Timer1Timer(&Timer1); });
+    // Connected after the handler, so that each tick's drawing is shown once the tick is done.
+    connect(&Timer1, &TTimer::Tick, &PaintBox1, &TPaintBox::Present);
+    connect(&BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(&BitBtn1); });
+    connect(&PaintBox1, &TPaintBox::Paint, this, [this] { PaintBox1Paint(&PaintBox1); });
+    // Attached only now that the box is checked, so that building the window does not run it.
+    connect(&CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(&CheckBox1); });
+
+    FormCreate(this);
+    // No tick can come before the event loop runs, so FormCreate always runs first.
+    Timer1.SetEnabled(true);
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    InitSimulation();
+    BallsOn = true;
+    ClearPending = true;
+}
+
+void TForm1::Timer1Timer(QObject*)
+{
+    if (ClearPending) {
+        PaintBox1.Canvas().FillBlack();
+        ClearPending = false;
+    }
+    DiffuseAndDraw();
+    if (BallsOn)
+        for (int i = 1; i <= BallCount; ++i)
+            MoveBall(i);
+}
+
+void TForm1::BitBtn1Click(QObject*) { close(); }
+
+void TForm1::CheckBox1Click(QObject*)
+{
+    if (CheckBox1.isChecked()) {
+        BallsOn = true;
+        LaunchBalls();
+    } else {
+        BallsOn = false;
+    }
+}
+
+void TForm1::PaintBox1Paint(QObject*)
+{
+    PaintBox1.Canvas().FillBlack();
+    DiffuseAndDraw();
+}

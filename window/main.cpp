@@ -1,0 +1,22 @@
+#include "DisplayCheck.h"
+#include "Unit1.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    BeginOpeningDisplay();
+    QApplication application(argc, argv);
+    EndOpeningDisplay();
+
+    // The window holds the whole fire (over two megabytes), so it lives on the heap.
+    const auto form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->show();
+    // The event loop ends when the last window closes, with code 0.
+    const int code = QApplication::exec();
+    Form1 = nullptr;
+    return code;
+}
