@@ -42,12 +42,14 @@ void TForm::keyPressEvent(QKeyEvent* event)
 void TForm::showEvent(QShowEvent* event)
 {
     // The show event comes before the window is mapped, so the move puts it in place at
-    // once. The frame's size is not known yet; centring the client area is close enough.
+    // once. The frame is centred where its size is known by now; on X11 it is known only
+    // once the window manager has framed the window, so there the client area is centred.
     if (!Centred && !event->spontaneous() && isWindow()) {
         Centred = true;
         if (const QScreen* shown = screen()) {
             const QRect area = shown->availableGeometry();
-            move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+            const QSize outer = frameGeometry().size();
+            move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
         }
     }
     QWidget::showEvent(event);

@@ -1,0 +1,156 @@
+#include "WindowFixture.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+
+#include <functional>
+#include <string>
+
+namespace {
+/// The launch state of every ball under `model`: angles (i - 1) * spacing, on row 6.
+void ExpectLaunched(const TBalls& balls, long double spacing)
+{
+    for (int i = 1; i <= BallCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(balls[i].Angle, (i - 1) * spacing);
+        EXPECT_EQ(balls[i].Y, 6);
+        EXPECT_GE(balls[i].X, 8);
+        EXPECT_LE(balls[i].X, 511);
+        EXPECT_EQ(balls[i].RadiusX, 135);
+        EXPECT_EQ(balls[i].RadiusStepX, -2);
+    }
+}
+} // namespace
+
+// Catches a check box that does not stop the stamping when switched off, changes the balls
+// while off, or does not relaunch them (with the start angles of the model selected at that
+// moment) when switched on again, by mouse or by Space.
+TEST_F(WindowTest, FireBallsOffStopsStampingAndOnRelaunches)
+{
+    ShowAndSettle();
+    for (int tick = 0; tick < 10; ++tick)
+        Form->Timer1.RunTick();
+
+    QTest::mouseClick(&Form->CheckBox1, Qt::LeftButton);
+    EXPECT_FALSE(Form->CheckBox1.isChecked());
+    EXPECT_FALSE(Form->BallsOn);
+    const auto expected = Copy();
+    for (int tick = 0; tick < 5; ++tick) {
+        Form->Timer1.RunTick();
+        expected->DiffuseAndDraw();
+    }
+    ExpectSameFire(*expected);
+
+    QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
+    EXPECT_TRUE(Form->CheckBox1.isChecked());
+    EXPECT_TRUE(Form->BallsOn);
+    ExpectLaunched(Form->Balls, 60);
+
+    Form->ModelType.setFocus();
+    QTest::keyClick(&Form->ModelType, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&Form->ModelType, "ci");
+    ASSERT_EQ(Form->ModelIndex(), Circular);
+    QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
+    QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
+    ExpectLaunched(Form->Balls, 16.875L);
+}
+
+struct TTypingCase {
+    const char* Name;
+    std::function<void(QWidget&)> Type; // starts with the whole text selected
+    int Index;
+    const char* Text;
+    const char* Selected;
+};
+
+class TypingTest : public WindowTest, public ::testing::WithParamInterface<TTypingCase> { };
+
+// Catches a selector whose index does not follow what is typed (Qt's own combo box keeps
+// its old index), completion that is case-sensitive or missing, a deletion that completes
+// again or keeps an item selected, typed text that is lost when no item matches, and a
+// model that does not switch at the balls' next move.
+TEST_P(TypingTest, GivesTheModelIndexThatTheTextSelects)
+{
+    const TTypingCase& row = GetParam();
+    ShowAndSettle();
+    for (int tick = 0; tick < 3; ++tick)
+        Form->Timer1.RunTick();
+    Form->ModelType.setFocus();
+    QTest::keyClick(&Form->ModelType, Qt::Key_A, Qt::ControlModifier);
+
+    row.Type(Form->ModelType);
+
+    EXPECT_EQ(Form->ModelType.ItemIndex(), row.Index);
+    EXPECT_EQ(Form->ModelIndex(), row.Index);
+    EXPECT_EQ(Form->ModelType.currentText().toStdString(), row.Text);
+    EXPECT_EQ(Form->ModelType.lineEdit()->selectedText().toStdString(), row.Selected);
+    EXPECT_EQ(Form->ModelType.count(), 2);
+
+    const auto expected = Copy();
+    expected->Model = row.Index;
+    Form->Timer1.RunTick();
+    for (int i = 1; i <= BallCount; ++i)
+        expected->MoveBall(i);
+    EXPECT_TRUE(Form->Balls == expected->Balls);
+}
+
+namespace {
+std::function<void(QWidget&)> Keys(const char* text)
+{
+    return [text](QWidget& w) { QTest::keyClicks(&w, text); };
+}
+
+std::function<void(QWidget&)> Then(std::function<void(QWidget&)> first, Qt::Key key, int times = 1)
+{
+    return [first, key, times](QWidget& w) {
+        first(w);
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&w, key);
+    };
+}
+
+std::function<void(QWidget&)> Then(std::function<void(QWidget&)> first, std::function<void(QWidget&)> second)
+{
+    return [first, second](QWidget& w) {
+        first(w);
+        second(w);
+    };
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypingTest,
+    ::testing::Values(TTypingCase { "PrefixOfCircular", Keys("Ci"), Circular, "Circular", "rcular" },
+        TTypingCase { "PrefixInOtherCase", Keys("mULTI-p"), MultiPhaseShift, "Multi-Phase Shift", "hase Shift" },
+        TTypingCase { "WholeItem", Keys("CIRCULAR"), Circular, "Circular", "" },
+        TTypingCase { "BackspaceRemovesTheCompletion", Then(Keys("Ci"), Qt::Key_Backspace), NoModel, "Ci", "" },
+        TTypingCase { "BackspaceToAPrefixDoesNotComplete", Then(Keys("Cir"), Qt::Key_Backspace, 3), NoModel, "C", "" },
+        TTypingCase { "TypingAfterBackspaceCompletes", Then(Then(Keys("Ci"), Qt::Key_Backspace), Keys("r")), Circular,
+            "Circular", "cular" },
+        TTypingCase {
+            "DeleteAtTheStart", Then(Then(Keys("Circular"), Qt::Key_Home), Qt::Key_Delete), NoModel, "ircular", "" },
+        TTypingCase { "TextMatchingNothing", Keys("Cx"), NoModel, "Cx", "" },
+        TTypingCase { "MatchingNothingAtAll", Keys("Spiral"), NoModel, "Spiral", "" }),
+    [](const ::testing::TestParamInfo<TTypingCase>& info) { return std::string(info.param.Name); });
+
+// Catches a pick from the drop-down list that does not select the item, in particular when
+// the typed text had left no item selected and Qt still thinks the old item is current.
+TEST_F(WindowTest, PickingFromTheListSelectsTheItem)
+{
+    ShowAndSettle();
+    Form->ModelType.setFocus();
+    QTest::keyClick(&Form->ModelType, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&Form->ModelType, "Mx");
+    ASSERT_EQ(Form->ModelIndex(), NoModel);
+
+    for (const int item : { MultiPhaseShift, Circular, MultiPhaseShift }) {
+        SCOPED_TRACE(item);
+        Form->ModelType.showPopup();
+        QAbstractItemView* list = Form->ModelType.view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QRect row = list->visualRect(list->model()->index(item, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        Settle();
+        EXPECT_EQ(Form->ModelIndex(), item);
+        EXPECT_EQ(Form->ModelType.currentText(), Form->ModelType.itemText(item));
+    }
+}

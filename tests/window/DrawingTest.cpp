@@ -1,0 +1,164 @@
+#include "WindowFixture.h"
+
+#include <QEvent>
+
+#include <string>
+
+namespace {
+/// Counts the paint events that reach a widget.
+class TPaintCounter : public QObject {
+public:
+    int Paints { 0 };
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+// Catches a tick that does its steps out of order or leaves one out: the clear on the first
+// tick only, the pass, then the sixteen moves in index order, compared bit for bit (heat,
+// balls and canvas) with the same steps done one by one on a copy of the fire.
+TEST_F(WindowTest, TickClearsOnceThenPassesAndMovesEveryBall)
+{
+    const ScriptedClock::TUse clock;
+    const auto expected = Copy();
+    auto driver = DriverOf(*expected);
+    MarkCanvas();
+    expected->Surface = Canvas();
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE(tick);
+        ScriptedClock::Time = 1000u * tick;
+        Form->Timer1.RunTick();
+        ScriptedClock::Time = 1000u * tick;
+        driver.Tick();
+        ExpectSameFire(*expected);
+        EXPECT_FALSE(Form->ClearPending);
+        if (tick == 1) {
+            // The clear left no trace of what the canvas held before the first tick.
+            int marked = 0;
+            for (int y = 0; y < TDrawingSurface::Height; ++y)
+                for (int x = 0; x < TDrawingSurface::Width; ++x)
+                    marked += Canvas().Pixel(x, y) == Marker;
+            EXPECT_EQ(marked, 0);
+            // A cold pixel marked now must survive the later ticks: they do not clear.
+            Canvas().Bits()[10 * TDrawingSurface::Width + 10] = Marker;
+            expected->Surface.Bits()[10 * TDrawingSurface::Width + 10] = Marker;
+        }
+    }
+    EXPECT_EQ(Canvas().Pixel(10, 10), Marker);
+}
+
+struct TRepaintCase {
+    const char* Name;
+    TPixelRect Part;
+};
+
+class RepaintTest : public WindowTest, public ::testing::WithParamInterface<TRepaintCase> { };
+
+// Catches a repaint that clears more or less than its part, runs no pass or two, sets pixels
+// outside its part, or leaves the canvas clipped afterwards.
+TEST_P(RepaintTest, ClearsItsPartAndRunsOneExtraPass)
+{
+    ShowAndSettle();
+    for (int tick = 0; tick < 20; ++tick)
+        Form->Timer1.RunTick();
+    Settle();
+    MarkCanvas();
+    const auto expected = Copy();
+    auto driver = DriverOf(*expected);
+    const TPixelRect part = GetParam().Part;
+    const auto before = std::make_unique<THeatField>(Form->Heat);
+
+    Form->PaintBox1.Repaint(part);
+    driver.Repaint(part);
+
+    ExpectSameFire(*expected);
+    EXPECT_EQ(Canvas().ClipRect(), TDrawingSurface::Whole);
+    int outsideChanged = 0;
+    int insideMarked = 0;
+    int insideWrong = 0;
+    for (int y = 0; y < TDrawingSurface::Height; ++y)
+        for (int x = 0; x < TDrawingSurface::Width; ++x) {
+            const std::uint32_t pixel = Canvas().Pixel(x, y);
+            if (!part.Contains(x, y)) {
+                outsideChanged += pixel != Marker;
+                continue;
+            }
+            insideMarked += pixel == Marker;
+            // Cells that were at 0 to 3 (and rows 0 and 1, which the pass never draws) stay
+            // black; hotter cells show their new value.
+            const bool drawn = y >= 2 && (*before)[x][y] > 3;
+            insideWrong += pixel
+                != (drawn ? TDrawingSurface::ToDisplay(Form->Palette[Form->Heat[x][y]]) : TDrawingSurface::Black);
+        }
+    EXPECT_EQ(outsideChanged, 0);
+    EXPECT_EQ(insideMarked, 0);
+    EXPECT_EQ(insideWrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, RepaintTest,
+    ::testing::Values(TRepaintCase { "Whole", TDrawingSurface::Whole },
+        TRepaintCase { "Middle", { 120, 150, 400, 330 } }, TRepaintCase { "BottomBand", { 0, 500, 520, 520 } },
+        TRepaintCase { "OneCell", { 260, 260, 261, 261 } }),
+    [](const ::testing::TestParamInfo<TRepaintCase>& info) { return std::string(info.param.Name); });
+
+// Catches a deferred repaint request (Invalidate) that is lost or that runs the handler
+// more than once when it is finally painted.
+TEST_F(WindowTest, InvalidateRepaintsTheWholeBoxOnceAtTheNextPaint)
+{
+    ShowAndSettle();
+    for (int tick = 0; tick < 5; ++tick)
+        Form->Timer1.RunTick();
+    Settle();
+    MarkCanvas();
+    const auto expected = Copy();
+    auto driver = DriverOf(*expected);
+
+    Form->PaintBox1.Invalidate();
+    Form->PaintBox1.Invalidate();
+    Settle();
+    driver.Repaint(TDrawingSurface::Whole);
+    ExpectSameFire(*expected);
+}
+
+// Catches presentation that runs the paint handler (every tick would then be two passes),
+// more than one paint per tick, a first display that does not repaint (the platform asks
+// for it), and presentation work while the window is hidden.
+TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
+{
+    const ScriptedClock::TUse clock;
+    const auto expected = Copy();
+    auto driver = DriverOf(*expected);
+    TPaintCounter counter;
+    Form->PaintBox1.installEventFilter(&counter);
+
+    ShowAndSettle();
+    driver.Repaint(TDrawingSurface::Whole);
+    ExpectSameFire(*expected);
+    EXPECT_EQ(counter.Paints, 1);
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        ScriptedClock::Time = 100u * tick;
+        Form->Timer1.RunTick();
+        Settle();
+        ScriptedClock::Time = 100u * tick;
+        driver.Tick();
+        EXPECT_EQ(counter.Paints, 1 + tick);
+    }
+    ExpectSameFire(*expected);
+
+    Form->hide();
+    Settle();
+    const int paintsBefore = counter.Paints;
+    ScriptedClock::Time = 400;
+    Form->Timer1.RunTick();
+    Settle();
+    ScriptedClock::Time = 400;
+    driver.Tick();
+    EXPECT_EQ(counter.Paints, paintsBefore);
+    // The ticks go on: the canvas is drawn on even though nothing is shown.
+    ExpectSameFire(*expected);
+}

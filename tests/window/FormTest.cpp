@@ -1,0 +1,185 @@
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::string TextOf(const QWidget* w)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text().toStdString();
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->text().toStdString();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->currentText().toStdString();
+    return {};
+}
+} // namespace
+
+// Catches a window that a window manager could resize, minimise or maximise, a wrong caption
+// or client size, a background other than the button face, a form font of the wrong height,
+// and a window not centred when first shown.
+TEST_F(WindowTest, IsAFixedDialogFramedWindowCentredOnTheScreen)
+{
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Ardelume - Version 1.0");
+    EXPECT_EQ(Form->size(), QSize(583, 657));
+    EXPECT_EQ(Form->minimumSize(), QSize(583, 657));
+    EXPECT_EQ(Form->maximumSize(), QSize(583, 657));
+    const Qt::WindowFlags flags = Form->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(Form->palette().color(QPalette::Window), Form->palette().color(QPalette::Button));
+    EXPECT_EQ(QFontInfo(Form->font()).pixelSize(), 11);
+    EXPECT_TRUE(TimerStartedWithWindow);
+
+    ShowAndSettle();
+    const QRect screen = Form->screen()->availableGeometry();
+    EXPECT_LE(std::abs(Form->frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(Form->frameGeometry().center().y() - screen.center().y()), 1);
+}
+
+// Catches a control missing, misnamed, misplaced, with the wrong text or font, or out of
+// the declaration order that also sets their stacking (the paint box above the bevel).
+TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThem)
+{
+    struct TRow {
+        const char* Name;
+        QRect Geometry;
+        std::string Text;
+        int FontPixels;
+        bool Bold;
+    };
+    const std::vector<TRow> rows {
+        { "BitBtn1", { 254, 567, 75, 25 }, "Close", 11, false },
+        { "Label1", { 194, 619, 196, 16 }, "A field of living fire", 13, true },
+        { "Bevel1", { 18, 11, 543, 534 }, "", 11, false },
+        { "CheckBox1", { 152, 599, 73, 17 }, "Fire Balls", 13, false },
+        { "PaintBox1", { 27, 18, 520, 520 }, "", 11, false },
+        { "ModelType", { 16, 560, 113, 21 }, "Multi-Phase Shift", 11, false },
+    };
+    std::vector<std::string> order;
+    for (const QObject* child : Form->children())
+        if (!child->objectName().isEmpty())
+            order.push_back(child->objectName().toStdString());
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "Timer1", "BitBtn1", "Label1", "Bevel1", "CheckBox1", "PaintBox1", "ModelType" }));
+
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const auto* w = Form->findChild<QWidget*>(row.Name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), row.Geometry);
+        EXPECT_EQ(TextOf(w), row.Text);
+        EXPECT_EQ(QFontInfo(w->font()).pixelSize(), row.FontPixels);
+        EXPECT_EQ(w->font().bold(), row.Bold);
+    }
+    EXPECT_EQ(Form->CheckBox1.font().family().toStdString(), "Arial");
+    EXPECT_EQ(Form->Label1.font().family().toStdString(), "Arial");
+    EXPECT_EQ(Form->Bevel1.frameShape(), QFrame::Panel);
+    EXPECT_EQ(Form->Bevel1.frameShadow(), QFrame::Sunken);
+}
+
+// Catches the settings that make the controls behave as the window needs: the check box
+// on at start, the selector editable with its two items and item 0 selected, never adding
+// typed text, the Close button the default one with the style's OK icon, and the timer
+// asked for 1 ms.
+TEST_F(WindowTest, ControlsStartWithTheirSettings)
+{
+    EXPECT_TRUE(Form->CheckBox1.isChecked());
+    EXPECT_TRUE(Form->BallsOn);
+    EXPECT_TRUE(Form->ModelType.isEditable());
+    ASSERT_EQ(Form->ModelType.count(), 2);
+    EXPECT_EQ(Form->ModelType.itemText(0).toStdString(), "Multi-Phase Shift");
+    EXPECT_EQ(Form->ModelType.itemText(1).toStdString(), "Circular");
+    EXPECT_EQ(Form->ModelType.ItemIndex(), MultiPhaseShift);
+    EXPECT_EQ(Form->ModelIndex(), MultiPhaseShift);
+    EXPECT_EQ(Form->ModelType.insertPolicy(), QComboBox::NoInsert);
+    EXPECT_TRUE(Form->BitBtn1.isDefault());
+    EXPECT_EQ(Form->DefaultButton(), &Form->BitBtn1);
+    const QImage icon = Form->BitBtn1.icon().pixmap(16).toImage();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon, Form->style()->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
+    EXPECT_EQ(Form->Timer1.Interval(), 1);
+}
+
+// Catches a tab order other than Close, Fire Balls, selector, and a window that opens with
+// the focus anywhere but on Close (where Enter and Space both close it at once).
+TEST_F(WindowTest, TabOrderStartsAtCloseWhichHasTheFocus)
+{
+    ShowAndSettle();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), &Form->BitBtn1);
+    std::vector<std::string> order;
+    QWidget* w = &Form->BitBtn1;
+    for (int i = 0; i < 3; ++i) {
+        order.push_back(w->objectName().toStdString());
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(Form.get()) || w->focusProxy());
+    }
+    EXPECT_EQ(order, (std::vector<std::string> { "BitBtn1", "CheckBox1", "ModelType" }));
+    EXPECT_EQ(w, &Form->BitBtn1);
+}
+
+struct TCloseWay {
+    const char* Name;
+    void (*Act)(TForm1&);
+};
+
+class ClosingTest : public WindowTest, public ::testing::WithParamInterface<TCloseWay> { };
+
+// Catches a way of closing the window that does not end the program's event loop with code
+// 0: Enter from each control (the selector's text field would otherwise swallow it), the
+// Close button, and the window's close box as the platform reports it.
+TEST_P(ClosingTest, EndsTheEventLoopWithCodeZero)
+{
+    ShowAndSettle();
+    // Escape must not close a main window.
+    QTest::keyClick(&Form->BitBtn1, Qt::Key_Escape);
+    Settle();
+    ASSERT_TRUE(Form->isVisible());
+
+    QTimer::singleShot(0, Form.get(), [this] { GetParam().Act(*Form); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Form->ModelType.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClosingTest,
+    ::testing::Values(TCloseWay { "EnterOnClose", [](TForm1& f) { QTest::keyClick(&f.BitBtn1, Qt::Key_Return); } },
+        TCloseWay { "KeypadEnterOnFireBalls",
+            [](TForm1& f) {
+                f.CheckBox1.setFocus();
+                QTest::keyClick(&f.CheckBox1, Qt::Key_Enter, Qt::KeypadModifier);
+            } },
+        TCloseWay { "EnterInTheSelectorsText",
+            [](TForm1& f) {
+                f.ModelType.setFocus();
+                QTest::keyClicks(&f.ModelType, "Nothing");
+                QTest::keyClick(&f.ModelType, Qt::Key_Return);
+            } },
+        TCloseWay { "ClickOnClose", [](TForm1& f) { QTest::mouseClick(&f.BitBtn1, Qt::LeftButton); } },
+        TCloseWay { "CloseBox",
+            [](TForm1& f) {
+                QCloseEvent request;
+                QCoreApplication::sendEvent(f.windowHandle(), &request);
+            } }),
+    [](const ::testing::TestParamInfo<TCloseWay>& info) { return std::string(info.param.Name); });

@@ -1,0 +1,85 @@
+#pragma once
+
+// A fresh main window per test, with its timer stopped so that the test drives every tick
+// itself, and helpers to compare the window's fire with the plain model run step by step.
+
+#include "FireHarness.h"
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class WindowTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TForm1> Form { std::make_unique<TForm1>() };
+    bool TimerStartedWithWindow { false };
+
+    void SetUp() override
+    {
+        TimerStartedWithWindow = Form->Timer1.Enabled();
+        Form->Timer1.SetEnabled(false);
+    }
+
+    /// Shows the window and handles everything that showing it brings about.
+    void ShowAndSettle()
+    {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Settle();
+    }
+
+    /// Handles every event that is waiting, including the paints they lead to.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    TDrawingSurface& Canvas() { return Form->PaintBox1.Canvas(); }
+
+    /// The window's fire copied into a plain model, to run the expected steps on.
+    std::unique_ptr<TTestFire> Copy()
+    {
+        auto fire = std::make_unique<TTestFire>();
+        fire->Palette = Form->Palette;
+        fire->Heat = Form->Heat;
+        fire->Balls = Form->Balls;
+        fire->Surface = Canvas();
+        fire->Model = Form->ModelIndex();
+        return fire;
+    }
+
+    /// The driver of the window's handlers over `fire`, starting from the window's flags.
+    TDriver<TTestFire> DriverOf(TTestFire& fire) { return { fire, Form->BallsOn, Form->ClearPending }; }
+
+    void ExpectSameFire(const TTestFire& expected)
+    {
+        EXPECT_TRUE(Form->Heat == expected.Heat);
+        EXPECT_TRUE(Form->Balls == expected.Balls);
+        EXPECT_EQ(CountDifferentPixels(Canvas(), expected.Surface), 0);
+    }
+
+    static int CountDifferentPixels(const TDrawingSurface& a, const TDrawingSurface& b)
+    {
+        int different = 0;
+        for (int y = 0; y < TDrawingSurface::Height; ++y)
+            for (int x = 0; x < TDrawingSurface::Width; ++x)
+                different += a.Pixel(x, y) != b.Pixel(x, y);
+        return different;
+    }
+
+    /// Paints every pixel of the canvas in a colour that the fire never draws.
+    void MarkCanvas()
+    {
+        std::uint32_t* pixels = Canvas().Bits();
+        std::fill(pixels, pixels + TDrawingSurface::Width * TDrawingSurface::Height, Marker);
+    }
+
+    static constexpr std::uint32_t Marker = 0xFF123456u;
+};
