@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -62,6 +63,9 @@ struct TTypingCase {
     const char* Text;
     const char* Selected;
 };
+
+// Names the row in test names and messages, where GoogleTest would print its bytes.
+void PrintTo(const TTypingCase& row, std::ostream* out) { *out << row.Name; }
 
 class TypingTest : public WindowTest, public ::testing::WithParamInterface<TTypingCase> { };
 

@@ -1,7 +1,10 @@
 #include "WindowFixture.h"
 
 #include <QEvent>
+#include <QExposeEvent>
+#include <QWindow>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -55,6 +58,9 @@ struct TRepaintCase {
     const char* Name;
     TPixelRect Part;
 };
+
+// Names the row in test names and messages, where GoogleTest would print its bytes.
+void PrintTo(const TRepaintCase& row, std::ostream* out) { *out << row.Name; }
 
 class RepaintTest : public WindowTest, public ::testing::WithParamInterface<TRepaintCase> { };
 
@@ -124,9 +130,36 @@ TEST_F(WindowTest, InvalidateRepaintsTheWholeBoxOnceAtTheNextPaint)
     ExpectSameFire(*expected);
 }
 
+// Catches uncovering that is served from Qt's copy of the window without running the paint
+// handler, or that runs it for more than the uncovered part: the platform's expose event
+// names a part of the window, and only the paint box's share of it is repainted, also when
+// it comes while a tick's drawing is waiting to be shown.
+TEST_F(WindowTest, UncoveringRepaintsTheUncoveredPart)
+{
+    const ScriptedClock::TUse clock;
+    ShowAndSettle();
+    for (int tick = 0; tick < 10; ++tick)
+        Form->Timer1.RunTick();
+    Settle();
+    MarkCanvas();
+    const auto expected = Copy();
+    auto driver = DriverOf(*expected);
+
+    ScriptedClock::Time = 1;
+    Form->Timer1.RunTick();
+    // Window coordinates; the paint box starts at (27, 18), so the part is (73, 82)-(313, 242).
+    QExposeEvent uncovered(QRegion(100, 100, 240, 160));
+    QCoreApplication::sendEvent(Form->windowHandle(), &uncovered);
+    Settle();
+    ScriptedClock::Time = 1;
+    driver.Tick();
+    driver.Repaint({ 73, 82, 313, 242 });
+    ExpectSameFire(*expected);
+}
+
 // Catches presentation that runs the paint handler (every tick would then be two passes),
 // more than one paint per tick, a first display that does not repaint (the platform asks
-// for it), and presentation work while the window is hidden.
+// for it), and presentation work while the window is hidden or minimised.
 TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
 {
     const ScriptedClock::TUse clock;
@@ -150,15 +183,25 @@ TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
     }
     ExpectSameFire(*expected);
 
-    Form->hide();
+    Form->showMinimized();
     Settle();
-    const int paintsBefore = counter.Paints;
+    const int paintsMinimised = counter.Paints;
     ScriptedClock::Time = 400;
     Form->Timer1.RunTick();
     Settle();
     ScriptedClock::Time = 400;
     driver.Tick();
-    EXPECT_EQ(counter.Paints, paintsBefore);
+    EXPECT_EQ(counter.Paints, paintsMinimised);
+    ExpectSameFire(*expected);
+    Form->hide();
+    Settle();
+    const int paintsHidden = counter.Paints;
+    ScriptedClock::Time = 500;
+    Form->Timer1.RunTick();
+    Settle();
+    ScriptedClock::Time = 500;
+    driver.Tick();
+    EXPECT_EQ(counter.Paints, paintsHidden);
     // The ticks go on: the canvas is drawn on even though nothing is shown.
     ExpectSameFire(*expected);
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,9 @@ struct TCloseWay {
     const char* Name;
     void (*Act)(TForm1&);
 };
+
+// Names the row in test names and messages, where GoogleTest would print its bytes.
+void PrintTo(const TCloseWay& row, std::ostream* out) { *out << row.Name; }
 
 class ClosingTest : public WindowTest, public ::testing::WithParamInterface<TCloseWay> { };
 
