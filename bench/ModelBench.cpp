@@ -1,44 +1,83 @@
 // Measures the model's diffusion pass, ball moves and whole tick beside the literal
-// version of each, on the same warmed field, and prints how many times faster the model is.
+// version of each, and the pass beside a floor sweep, in one run, and prints how the
+// medians compare.
+//
+// Fields:
+//   warm  as the running program has it after WarmTicks ticks of the Multi-Phase model;
+//         the measured passes go on from there with the balls moving between them, so
+//         every pass sees a field of the same kind, as in the program.
+//   hot   every cell hot (4..139), restored before every pass: each cell is updated and
+//         the in-place chains are as long as they get.
+//   cold  the warm field after the balls were switched off and the fire died down,
+//         until a pass no longer changes it.
+// The floor is one sweep in the pass's order that reads each cell, tests it against 3
+// and stores the pixel of every hot cell, with no arithmetic: what any pass must cost.
 
 #include "FireHarness.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <type_traits>
 
 namespace {
 constexpr int WarmTicks = 3000;
+constexpr int Repetitions = 7;
 
-// A field as the running program has it after WarmTicks ticks of the Multi-Phase model,
-// with the balls' state and the canvas that go with it.
-struct TWarmState {
-    THeatField Heat;
-    TBalls Balls;
+int HotCells(const THeatField& heat)
+{
+    int hot = 0;
+    for (int x = 0; x <= PassLast; ++x)
+        for (int y = 2; y <= PassLast; ++y)
+            hot += heat[x][y] > 3;
+    return hot;
+}
+
+struct TFields {
+    THeatField Warm;
+    TBalls WarmBalls;
+    THeatField Hot;
+    THeatField Cold;
     TPalette Palette;
 
-    TWarmState()
+    TFields()
     {
         ScriptedClock::TUse clock { 42 };
         auto fire = std::make_unique<TTestFire>();
+        fire->VerifyHotRows = false;
         TDriver<TTestFire> driver { *fire };
         driver.Create();
         for (int i = 0; i < WarmTicks; ++i)
             driver.Tick();
-        Heat = fire->Heat;
-        Balls = fire->Balls;
+        Warm = fire->Heat;
+        WarmBalls = fire->Balls;
         Palette = fire->Palette;
+
+        driver.SetBalls(false);
+        for (int i = 0; i < 20000; ++i) {
+            const THeatField before = fire->Heat;
+            driver.Tick();
+            if (fire->Heat == before)
+                break;
+        }
+        Cold = fire->Heat;
+
+        std::mt19937 random(2026);
+        std::uniform_int_distribution<int> hot(4, MaxHeat);
+        for (THeatValue& c : Hot.Cells)
+            c = hot(random);
     }
 };
 
-const TWarmState& Warm()
+const TFields& Fields()
 {
-    static const auto state = std::make_unique<TWarmState>();
-    return *state;
+    static const auto fields = std::make_unique<TFields>();
+    return *fields;
 }
 
 // Puts a field into a fire, declaring it to the model as written from outside.
@@ -54,23 +93,76 @@ template <typename Fire> std::unique_ptr<Fire> WarmFire()
     auto fire = std::make_unique<Fire>();
     if constexpr (std::is_same_v<Fire, TTestFire>)
         fire->VerifyHotRows = false; // the check scans the whole field and is for tests only
-    SetHeat(*fire, Warm().Heat);
-    fire->Balls = Warm().Balls;
-    fire->Palette = Warm().Palette;
+    fire->Palette = Fields().Palette;
+    fire->Balls = Fields().WarmBalls;
+    SetHeat(*fire, Fields().Warm);
     return fire;
 }
 
-// Each iteration starts from the warmed field again, so that every one measures the same work.
-template <typename Fire> void Pass(benchmark::State& state)
+// Every pass goes on from the one before, with the balls' moves between passes untimed.
+template <typename Fire> void PassWarm(benchmark::State& state)
 {
+    ScriptedClock::TUse clock;
     auto fire = WarmFire<Fire>();
+    double hot = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SetHeat(*fire, Warm().Heat);
+        for (int i = 1; i <= BallCount; ++i)
+            fire->MoveBall(i);
+        hot += HotCells(fire->Heat);
         state.ResumeTiming();
         fire->DiffuseAndDraw();
         benchmark::ClobberMemory();
     }
+    state.counters["hot_cells"] = hot / static_cast<double>(state.iterations());
+}
+
+template <typename Fire> void PassHot(benchmark::State& state)
+{
+    auto fire = WarmFire<Fire>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetHeat(*fire, Fields().Hot);
+        state.ResumeTiming();
+        fire->DiffuseAndDraw();
+        benchmark::ClobberMemory();
+    }
+    state.counters["hot_cells"] = HotCells(Fields().Hot);
+}
+
+// The died-down field does not change under a pass, so passes simply repeat; the first,
+// untimed, lets the model find out what is cold.
+template <typename Fire> void PassCold(benchmark::State& state)
+{
+    auto fire = WarmFire<Fire>();
+    SetHeat(*fire, Fields().Cold);
+    fire->DiffuseAndDraw();
+    for (auto _ : state) {
+        fire->DiffuseAndDraw();
+        benchmark::ClobberMemory();
+    }
+    state.counters["hot_cells"] = HotCells(Fields().Cold);
+}
+
+void Floor(benchmark::State& state, const THeatField& heat)
+{
+    auto fire = WarmFire<TTestFire>();
+    std::array<std::uint32_t, PaletteSize> shown;
+    for (int i = 0; i < PaletteSize; ++i)
+        shown[i] = TDrawingSurface::ToDisplay(fire->Palette[i]);
+    std::uint32_t* const pixels = fire->Surface.Bits();
+    for (auto _ : state) {
+        for (int x = 0; x < TDrawingSurface::Width; ++x) {
+            const THeatValue* const col = heat[x];
+            for (int y = 2; y < TDrawingSurface::Height; ++y) {
+                const THeatValue v = col[y];
+                if (v > 3)
+                    pixels[y * TDrawingSurface::Width + x] = shown[v];
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["hot_cells"] = HotCells(heat);
 }
 
 template <typename Fire> void Moves(benchmark::State& state)
@@ -84,15 +176,12 @@ template <typename Fire> void Moves(benchmark::State& state)
     }
 }
 
+// Whole ticks of the running effect, one after another from the warm state.
 template <typename Fire> void Tick(benchmark::State& state)
 {
     ScriptedClock::TUse clock;
     auto fire = WarmFire<Fire>();
     for (auto _ : state) {
-        state.PauseTiming();
-        SetHeat(*fire, Warm().Heat);
-        fire->Balls = Warm().Balls;
-        state.ResumeTiming();
         fire->DiffuseAndDraw();
         for (int i = 1; i <= BallCount; ++i)
             fire->MoveBall(i);
@@ -100,36 +189,84 @@ template <typename Fire> void Tick(benchmark::State& state)
     }
 }
 
-BENCHMARK(Pass<TTestFire>)->Name("Pass/model")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pass<TLiteralFire>)->Name("Pass/literal")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Moves<TTestFire>)->Name("Moves/model")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Moves<TLiteralFire>)->Name("Moves/literal")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Tick<TTestFire>)->Name("Tick/model")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Tick<TLiteralFire>)->Name("Tick/literal")->Unit(benchmark::kMicrosecond);
+void Register(const char* name, void (*run)(benchmark::State&))
+{
+    benchmark::RegisterBenchmark(name, run)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.2)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true);
+}
 
-// Prints the usual table, then literal time over model time for each pair.
-class TRatioReporter : public benchmark::ConsoleReporter {
+void RegisterAll()
+{
+    Register("Pass/warm/model", PassWarm<TTestFire>);
+    Register("Pass/warm/literal", PassWarm<TLiteralFire>);
+    Register("Pass/warm/floor", [](benchmark::State& s) { Floor(s, Fields().Warm); });
+    Register("Pass/hot/model", PassHot<TTestFire>);
+    Register("Pass/hot/literal", PassHot<TLiteralFire>);
+    Register("Pass/hot/floor", [](benchmark::State& s) { Floor(s, Fields().Hot); });
+    Register("Pass/cold/model", PassCold<TTestFire>);
+    Register("Pass/cold/literal", PassCold<TLiteralFire>);
+    Register("Moves/model", Moves<TTestFire>);
+    Register("Moves/literal", Moves<TLiteralFire>);
+    Register("Tick/model", Tick<TTestFire>);
+    Register("Tick/literal", Tick<TLiteralFire>);
+}
+
+// Prints the usual table, then a summary from the medians: literal time over model time,
+// model time over floor time, and nanoseconds per hot cell.
+class TSummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            TResult& result = Results[run.run_name.function_name];
+            result.Micros = run.GetAdjustedRealTime();
+            if (const auto hot = run.counters.find("hot_cells"); hot != run.counters.end())
+                result.HotCells = hot->second.value;
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nlast run of each, literal time / model time:\n");
-        for (const char* what : { "Pass", "Moves", "Tick" }) {
-            const std::string name = what;
-            if (Times.contains(name + "/model") && Times.contains(name + "/literal"))
-                std::printf("  %-6s %8.1f x\n", what, Times[name + "/literal"] / Times[name + "/model"]);
+        std::printf("\nmedians of %d repetitions:\n", Repetitions);
+        std::printf("  %-6s %10s %10s %10s %9s %9s %12s\n", "pass", "model us", "literal us", "floor us", "lit/model",
+            "model/flr", "ns/hot cell");
+        for (const char* field : { "warm", "hot", "cold" }) {
+            const std::string pass = std::string("Pass/") + field;
+            const TResult model = Results[pass + "/model"];
+            const TResult literal = Results[pass + "/literal"];
+            const TResult floor = Results[pass + "/floor"];
+            std::printf("  %-6s %10.1f %10.1f %10s %8.1fx %9s %12s\n", field, model.Micros, literal.Micros,
+                floor.Micros > 0 ? Format("%.1f", floor.Micros).c_str() : "-", literal.Micros / model.Micros,
+                floor.Micros > 0 ? Format("%.2fx", model.Micros / floor.Micros).c_str() : "-",
+                model.HotCells > 0 ? Format("%.2f", model.Micros * 1000 / model.HotCells).c_str() : "-");
+        }
+        for (const char* what : { "Moves", "Tick" }) {
+            const TResult model = Results[std::string(what) + "/model"];
+            const TResult literal = Results[std::string(what) + "/literal"];
+            std::printf("  %-6s %10.1f %10.1f %10s %8.1fx\n", what, model.Micros, literal.Micros, "",
+                literal.Micros / model.Micros);
         }
     }
 
 private:
-    std::map<std::string, double> Times;
+    struct TResult {
+        double Micros { 0 };
+        double HotCells { 0 };
+    };
+    std::map<std::string, TResult> Results;
+
+    static std::string Format(const char* format, double value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        return text;
+    }
 };
 } // namespace
 
@@ -138,8 +275,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Warm();
-    TRatioReporter reporter;
+    Fields();
+    RegisterAll();
+    TSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,7 @@
 #include "Random.h"
 #include "RingTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -23,30 +24,66 @@ constexpr int LaunchRow = 6;
 constexpr int StartBandTop = 518;
 constexpr THeatValue StartBandHeat = 127;
 
-// The generator's step, and the same step taken StampLanes times over: x -> A x + C with
-// A = a^4 and C = a^3 + a^2 + a + 1. JumpInverse undoes a jump's multiplier (A is odd, so
-// it has an inverse modulo 2^32).
-constexpr int StampLanes = 4;
+// The generator's step x -> a x + c, and the same step taken n times over: x -> A x + C
+// with A = a^n and C = (a^(n-1) + ... + a + 1) c, all modulo 2^32.
 constexpr std::uint32_t LcgMultiplier = 134775813u;
 constexpr std::uint32_t LcgIncrement = 1u;
-constexpr std::uint32_t JumpMultiplier = LcgMultiplier * LcgMultiplier * LcgMultiplier * LcgMultiplier;
-constexpr std::uint32_t JumpIncrement
-    = LcgMultiplier * LcgMultiplier * LcgMultiplier + LcgMultiplier * LcgMultiplier + LcgMultiplier + 1u;
-constexpr std::uint32_t Inverse(std::uint32_t a)
-{
-    std::uint32_t x = a; // Newton's iteration doubles the correct low bits each round.
-    for (int i = 0; i < 5; ++i)
-        x *= 2u - a * x;
-    return x;
-}
-constexpr std::uint32_t JumpInverse = Inverse(JumpMultiplier);
-static_assert(JumpMultiplier * JumpInverse == 1u);
+struct TJump {
+    std::uint32_t Multiplier { 1 };
+    std::uint32_t Increment { 0 };
 
-// RandomBelow(40) + 100 for the state the generator has just stepped to.
+    constexpr TJump Then() const { return { Multiplier * LcgMultiplier, Increment * LcgMultiplier + LcgIncrement }; }
+    constexpr std::uint32_t From(std::uint32_t state) const { return state * Multiplier + Increment; }
+};
+
+// A ring's 360 points cover only 8 to 64 cells, and where several points fall on one
+// cell the last one's value is what stays. So the stamp writes each cell once, with the
+// value of its last point: that point's generator state is a jump of k steps from the
+// state before the ring, whatever happens in between.
+struct TLastWrite {
+    std::int32_t FieldOffset { 0 };
+    TJump Jump {};
+};
+struct TRingStamps {
+    std::array<TLastWrite, RingTable::PointsPerRing> Cells {};
+    int Count { 0 };
+};
+struct TStampTable {
+    std::array<TRingStamps, RingTable::Rings> Rings {};
+    TJump WholeRing {};
+
+    TStampTable()
+    {
+        for (int r = 1; r <= RingTable::Rings; ++r) {
+            TRingStamps& ring = Rings[r - 1];
+            TJump jump;
+            for (const std::int32_t offset : RingTable::FieldOffsets(r)) {
+                jump = jump.Then();
+                TLastWrite* cell = std::find_if(ring.Cells.begin(), ring.Cells.begin() + ring.Count,
+                    [&](const TLastWrite& c) { return c.FieldOffset == offset; });
+                if (cell == ring.Cells.begin() + ring.Count)
+                    ++ring.Count;
+                *cell = { offset, jump };
+            }
+            WholeRing = jump;
+        }
+    }
+};
+
+const TStampTable& StampTable()
+{
+    static const TStampTable table;
+    return table;
+}
+
+// RandomBelow(40) + 100 for the state the generator has just stepped to. (state * 40) >> 32
+// is (state * 5) >> 29, which takes a shift and an add instead of a multiply.
 constexpr THeatValue StampValue(std::uint32_t state)
 {
-    return static_cast<THeatValue>((static_cast<std::uint64_t>(state) * 40u) >> 32) + 100;
+    const std::uint64_t s = state;
+    return static_cast<THeatValue>((s + (s << 2)) >> 29) + 100;
 }
+static_assert(StampValue(0xFFFFFFFFu) == ((std::uint64_t { 0xFFFFFFFFu } * 40) >> 32) + 100);
 
 // Nearest integer with halves to even: the default rounding mode, never roundl's halves away.
 int Round(long double v) { return static_cast<int>(std::llrint(v)); }
@@ -100,25 +137,13 @@ void TFireModel::MoveBall(int i)
 
 void TFireModel::StampRing(int cx, int cy, int r)
 {
-    // The generator is one serial chain, x -> 134775813 x + 1, which costs a multiply and
-    // an add of latency per point. Four chains that each jump four steps at a time produce
-    // the same values in the same order with a quarter of that latency; the stores still
-    // go out one by one in point order, so where points coincide the last one wins.
-    static_assert(RingTable::PointsPerRing % StampLanes == 0);
+    const TStampTable& table = StampTable();
+    const TRingStamps& ring = table.Rings[r - 1];
     THeatValue* const centre = &Heat[cx][cy];
-    const std::int32_t* const offsets = RingTable::FieldOffsets(r).data();
-    std::array<std::uint32_t, StampLanes> lane {};
-    std::uint32_t state = RandomSource::State;
-    for (std::uint32_t& s : lane)
-        s = state = state * LcgMultiplier + LcgIncrement;
-    for (int k = 0; k < RingTable::PointsPerRing; k += StampLanes) {
-        for (int i = 0; i < StampLanes; ++i) {
-            centre[offsets[k + i]] = StampValue(lane[i]);
-            lane[i] = lane[i] * JumpMultiplier + JumpIncrement;
-        }
-    }
-    // The lanes have run one jump past the last point; the shared state is that last point's.
-    RandomSource::State = (lane[StampLanes - 1] - JumpIncrement) * JumpInverse;
+    const std::uint32_t state = RandomSource::State;
+    for (int i = 0; i < ring.Count; ++i)
+        centre[ring.Cells[i].FieldOffset] = StampValue(ring.Cells[i].Jump.From(state));
+    RandomSource::State = table.WholeRing.From(state);
     WidenHotRows(cx - r, cx + r, cy - r, cy + r);
 }
 
