@@ -228,7 +228,7 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
             v[j] = Load8(cols[j] + t - Skew * j);
         Transpose(v);
         for (int k = 0; k < Lanes; ++k)
-            old[i + k] = now[i + k] = v[k];
+            old[i + k] = v[k];
 
         const __m128i zero = _mm_setzero_si128();
         __m128i e[Lanes] = {
@@ -253,6 +253,11 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(43691));
     const __m128i* const valid = reinterpret_cast<const __m128i*>(ValidRows.Masks) - ValidFirstStep;
 
+    // Steps outside the chain hold no hot cell: their values stay as they were.
+    for (int i = 0; i < History; ++i)
+        now[i] = old[i];
+    for (int i = last - base + 1; i < steps; ++i)
+        now[i] = old[i];
     __m128i v1 = old[History - 1], v2 = old[History - 2], v3 = old[History - 3], v4 = old[History - 4];
     for (int t = ylo; t <= last; ++t) {
         const int i = t - base;
