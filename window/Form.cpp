@@ -55,7 +55,7 @@ void TForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-QFont DesignFont(const QString& family, int pixelHeight, bool bold)
+QFont FontOrNearest(const QString& family, int pixelHeight, bool bold)
 {
     // Where the family is missing, the platform's font matching takes the closest substitute
     // it knows (a metric-compatible one where installed) and otherwise the system's sans font.

@@ -34,4 +34,4 @@ private:
 
 /// A font of `family` at `pixelHeight` pixels, or the closest sans font at that height where
 /// `family` is not installed.
-QFont DesignFont(const QString& family, int pixelHeight, bool bold = false);
+QFont FontOrNearest(const QString& family, int pixelHeight, bool bold = false);

@@ -23,7 +23,7 @@ TForm1::TForm1(QWidget* parent)
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
-    setFont(DesignFont("MS Sans Serif", FormFontHeight));
+    setFont(FontOrNearest("MS Sans Serif", FormFontHeight));
 
     Timer1.setObjectName("Timer1");
     Timer1.SetInterval(1);
@@ -36,7 +36,7 @@ TForm1::TForm1(QWidget* parent)
 
     Label1.setObjectName("Label1");
     Label1.setGeometry(194, 619, 196, 16);
-    Label1.setFont(DesignFont("Arial", ControlFontHeight, true));
+    Label1.setFont(FontOrNearest("Arial", ControlFontHeight, true));
     Label1.setText(LabelCaption);
 
     Bevel1.setObjectName("Bevel1");
@@ -46,7 +46,7 @@ TForm1::TForm1(QWidget* parent)
 
     CheckBox1.setObjectName("CheckBox1");
     CheckBox1.setGeometry(152, 599, 73, 17);
-    CheckBox1.setFont(DesignFont("Arial", ControlFontHeight));
+    CheckBox1.setFont(FontOrNearest("Arial", ControlFontHeight));
     CheckBox1.setText("Fire Balls");
     CheckBox1.setChecked(true);
 

@@ -1,4 +1,5 @@
 #include "DisplayCheck.h"
+#include "FireIcon.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     BeginOpeningDisplay();
     QApplication application(argc, argv);
     EndOpeningDisplay();
+    QApplication::setWindowIcon(FireIcon());
 
     // The window holds the whole fire (over two megabytes), so it lives on the heap.
     const auto form = std::make_unique<TForm1>();

@@ -205,3 +205,26 @@ TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
     // The ticks go on: the canvas is drawn on even though nothing is shown.
     ExpectSameFire(*expected);
 }
+
+// Catches a canvas shown smoothed or scaled by a fraction of a device pixel: every cell must
+// cover the same whole number of device pixels in both directions, all in the cell's colour.
+// CTest runs this also at scale factors 1.5 and 2.
+TEST_F(WindowTest, CellsStayCrispSquaresAtAnyScale)
+{
+    ShowAndSettle();
+    for (int tick = 0; tick < 10; ++tick)
+        Form->Timer1.RunTick();
+    // The grab paints the picture that the last tick asked to show.
+    const QImage shown = Form->PaintBox1.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = Form->PaintBox1.devicePixelRatioF();
+    const int scale = std::max(1, static_cast<int>(ratio));
+    ASSERT_GE(shown.width(), TDrawingSurface::Width * scale);
+    ASSERT_GE(shown.height(), TDrawingSurface::Height * scale);
+    int wrong = 0;
+    for (int y = 0; y < TDrawingSurface::Height * scale; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        for (int x = 0; x < TDrawingSurface::Width * scale; ++x)
+            wrong += (line[x] | 0xFF000000u) != Canvas().Pixel(x / scale, y / scale);
+    }
+    EXPECT_EQ(wrong, 0) << "at device pixel ratio " << ratio;
+}
