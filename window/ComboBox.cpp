@@ -2,6 +2,26 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace {
+/// Draws the list's rows as usual, at a fixed height.
+class TFixedRowHeight final : public QStyledItemDelegate {
+public:
+    TFixedRowHeight(int height, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , Height(height)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return { QStyledItemDelegate::sizeHint(option, index).width(), Height };
+    }
+
+private:
+    int Height { 0 };
+};
+} // namespace
 
 TComboBox::TComboBox(QWidget* parent)
     : QComboBox(parent)
@@ -29,6 +49,8 @@ void TComboBox::SetItemIndex(int index)
     // Show the text from its beginning, as a selector that has not been typed into does.
     lineEdit()->setCursorPosition(0);
 }
+
+void TComboBox::SetItemHeight(int pixels) { setItemDelegate(new TFixedRowHeight(pixels, this)); }
 
 void TComboBox::Picked(int index)
 {

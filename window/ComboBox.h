@@ -3,12 +3,11 @@
 #include <QComboBox>
 #include <QString>
 
-// An editable QComboBox leaves its current index alone while text is typed, and clears the
-// text when the index is set to -1. The window's selector needs the index to follow the
-// typing, so this box keeps an index of its own: typing the beginning of an item's text
-// (in any case) selects that item at once and completes the text with the rest selected;
-// deleting, or typing text that begins no item, leaves no item selected and the text as
-// typed; picking from the list selects. It never adds items, and it leaves Enter to the window.
+// Qt's editable combo box keeps its index while text is typed and clears the text when the
+// index is set to -1, so this selector keeps an index of its own that follows the typing:
+// the beginning of an item's text, in any case, selects the item at once and is completed
+// with the rest selected, while a deletion or text that begins no item selects none and
+// keeps the text as typed.
 class TComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -18,8 +17,12 @@ public:
     int ItemIndex() const { return Index; }
     /// Selects item `index` and shows its text; -1 selects none and clears the text.
     void SetItemIndex(int index);
+    /// Makes every row of the drop-down list this many pixels high.
+    void SetItemHeight(int pixels);
 
 protected:
+    /// Tells deleting keys from typing ones, and leaves Enter to the window (typed text
+    /// never becomes an item).
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

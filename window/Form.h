@@ -6,11 +6,9 @@
 #include <QString>
 #include <QWidget>
 
-// Qt gives a default button, one that Enter activates, only to a QDialog, and a QDialog as
-// the main window would also close on Escape and behave as a transient. This form is a
-// plain top-level window instead that can take a dialog frame, centres itself when first
-// shown, and lets Enter activate its default button from any control that does not use
-// Enter itself.
+// Qt gives a default button only to a QDialog, which as a main window would also close on
+// Escape, so this form is a plain top-level window that takes a dialog frame, centres itself
+// when first shown, and lets Enter activate its default button from any control.
 class TForm : public QWidget {
     Q_OBJECT
 public:

@@ -7,11 +7,10 @@
 #include <QWidget>
 #include <QWindow>
 
-// Qt draws a widget only from its paint event and keeps its own copy of the window, which
-// it shows again on uncovering without asking the widget. This paint box instead owns the
-// canvas that the fire is drawn on, shows it after every tick without running the paint
-// handler, and runs the handler, with the canvas clipped to the part concerned, whenever the
-// platform or a caller asks for a part of the box to be repainted.
+// Qt paints a widget only from its paint event and answers uncovering from its own copy of
+// the window, so this paint box owns the canvas the fire is drawn on, shows it after every
+// tick without running the paint handler, and runs the handler, with the canvas clipped to
+// the part concerned, only when the platform or a caller asks for a repaint.
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:

@@ -5,10 +5,10 @@
 
 #include <chrono>
 
-// A repeating QTimer fires as often as it is asked to and rounds its period to whole
-// milliseconds, so it drifts. This timer keeps a classic desktop timer's pace instead: it
-// never fires faster than TicksPerSecond, keeps to a schedule on the steady clock, and lets
-// a late tick delay the next one without a burst of catch-up ticks.
+// A repeating QTimer fires as often as it is asked and drifts by its rounding to whole
+// milliseconds, so this timer keeps a classic desktop timer's pace instead: never faster
+// than TicksPerSecond, on a steady-clock schedule, and with a late tick delaying the next
+// one rather than bringing a burst of catch-up ticks.
 
 /// The fastest pace the timer delivers, whatever interval is asked for: 64 ticks a second
 /// (15.625 ms apart), the pace at which a classic desktop timer answers a 1 ms request. The

@@ -56,6 +56,7 @@ TForm1::TForm1(QWidget* parent)
     ModelType.setObjectName("ModelType");
     ModelType.setGeometry(16, 560, 113, 21);
     ModelType.addItems({ "Multi-Phase Shift", "Circular" });
+    ModelType.SetItemHeight(13);
     ModelType.SetItemIndex(MultiPhaseShift);
 
     setTabOrder(&BitBtn1, &CheckBox1);

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontInfo>
@@ -94,8 +95,8 @@ TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThem)
 }
 
 // Catches the settings that make the controls behave as the window needs: the check box
-// on at start, the selector editable with its two items and item 0 selected, never adding
-// typed text, the Close button the default one with the style's OK icon, and the timer
+// on at start, the selector editable with its two items (rows 13 pixels high) and item 0
+// selected, never adding typed text, the Close button the default one with the style's OK icon, and the timer
 // asked for 1 ms.
 TEST_F(WindowTest, ControlsStartWithTheirSettings)
 {
@@ -108,6 +109,7 @@ TEST_F(WindowTest, ControlsStartWithTheirSettings)
     EXPECT_EQ(Form->ModelType.ItemIndex(), MultiPhaseShift);
     EXPECT_EQ(Form->ModelIndex(), MultiPhaseShift);
     EXPECT_EQ(Form->ModelType.insertPolicy(), QComboBox::NoInsert);
+    EXPECT_EQ(Form->ModelType.view()->sizeHintForRow(0), 13);
     EXPECT_TRUE(Form->BitBtn1.isDefault());
     EXPECT_EQ(Form->DefaultButton(), &Form->BitBtn1);
     const QImage icon = Form->BitBtn1.icon().pixmap(16).toImage();
