@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Every performance figure in one run: the model beside the literal version and the floor
+# sweep (bench/ModelBench.cpp), then the whole program under Xvfb beside xflame, the
+# screensaver collection's fire hack, at the same size (bench/ProgramBench.py).
+# Arguments go to the whole-program part, e.g. --seconds 20 --starts 10.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+# xflame is only the comparison for the CPU figure; nothing else uses it.
+ardelume_install "${ARDELUME_BUILD_PACKAGES[@]}" "${ARDELUME_TEST_PACKAGES[@]}" xscreensaver-data-extra
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DARDELUME_TESTS=OFF -DARDELUME_BENCH=ON
+cmake --build build/bench -j 6
+echo "== $(date -u +%Y-%m-%d), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
+build/bench/bench/model_bench
+echo
+mkdir -p build/bench/runtime && chmod 700 build/bench/runtime
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume "$@"
