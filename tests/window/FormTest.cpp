@@ -118,6 +118,25 @@ TEST_F(WindowTest, ControlsStartWithTheirSettings)
     EXPECT_EQ(Form->Timer1.Interval(), 1);
 }
 
+// Catches creation that does more or less than start the fire once: the field, palette and
+// balls must be exactly those of one start-up, with the balls on and a clear to come. A
+// check box handler attached before the box was checked would launch the balls a second
+// time, from a later clock reading.
+TEST(WindowCreation, StartsTheFireOnce)
+{
+    const ScriptedClock::TUse clock(4242);
+    const auto form = std::make_unique<TForm1>();
+    ScriptedClock::Time = 4242;
+    const auto expected = std::make_unique<TTestFire>();
+    TDriver<TTestFire> driver { *expected };
+    driver.Create();
+    EXPECT_TRUE(form->Heat == expected->Heat);
+    EXPECT_TRUE(form->Palette == expected->Palette);
+    EXPECT_TRUE(form->Balls == expected->Balls);
+    EXPECT_TRUE(form->BallsOn);
+    EXPECT_TRUE(form->ClearPending);
+}
+
 // Catches a tab order other than Close, Fire Balls, selector, and a window that opens with
 // the focus anywhere but on Close (where Enter and Space both close it at once).
 TEST_F(WindowTest, TabOrderStartsAtCloseWhichHasTheFocus)
