@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QPalette>
 #include <QStyle>
 
 TForm1* Form1 = nullptr;
@@ -10,6 +11,7 @@ constexpr int ClientWidth = 583;
 constexpr int ClientHeight = 657;
 constexpr int FormFontHeight = 11;
 constexpr int ControlFontHeight = 13;
+constexpr int SelectorRowHeight = 13;
 
 constexpr const char* LabelCaption = "A field of living fire";
 } // namespace
@@ -56,7 +58,7 @@ TForm1::TForm1(QWidget* parent)
     ModelType.setObjectName("ModelType");
     ModelType.setGeometry(16, 560, 113, 21);
     ModelType.addItems({ "Multi-Phase Shift", "Circular" });
-    ModelType.SetItemHeight(13);
+    ModelType.SetItemHeight(SelectorRowHeight);
     ModelType.SetItemIndex(MultiPhaseShift);
 
     setTabOrder(&BitBtn1, &CheckBox1);
