@@ -22,3 +22,8 @@ ardelume_install() {
 ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
 # What the tests and benchmarks need on top.
 ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3)
+# What re-rendering the icon's PNGs from its SVG needs (packaging/icons/render.sh); the
+# PNGs are committed, so nothing else needs it.
+ARDELUME_ICON_PACKAGES=(librsvg2-bin)
+# What checking the desktop entry and metainfo, and building the .deb, need.
+ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file)
