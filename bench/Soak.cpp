@@ -30,6 +30,7 @@ struct TMemory {
     long PeakKb { -1 };
     long NowKb { -1 };
     long AnonKb { -1 };
+    long FileKb { -1 };
     std::size_t HeapBytes { 0 };
 };
 
@@ -46,6 +47,7 @@ TMemory ReadMemory()
             field("VmHWM:", m.PeakKb);
             field("VmRSS:", m.NowKb);
             field("RssAnon:", m.AnonKb);
+            field("RssFile:", m.FileKb);
         }
     }
     const struct mallinfo2 heap = mallinfo2();
@@ -77,6 +79,7 @@ struct TSoak {
     long long Events[EventKinds] {};
     long long Checks { 0 };
     long long AdvancedMoves { 0 };
+    long double LargestAngle { 0 };
     std::string Failure;
 
     void Fail(long long tick, const std::string& what)
@@ -140,6 +143,7 @@ struct TSoak {
                 Fail(tick, "ball " + std::to_string(i) + " angle did not advance by its step");
             if (Driver.BallsOn && !(b.Angle > before[i]))
                 Fail(tick, "ball " + std::to_string(i) + " angle stopped growing");
+            LargestAngle = std::fmax(LargestAngle, b.Angle);
         }
         AdvancedMoves += Driver.BallsOn ? BallCount : 0;
     }
@@ -207,12 +211,14 @@ int main(int argc, char** argv)
     std::printf("time: %.1f s, %.0f ticks/s\n", seconds, static_cast<double>(ticks) / seconds);
     std::printf("peak RSS: start %ld kB, end %ld kB; RSS: start %ld kB, end %ld kB\n", start.PeakKb, end.PeakKb,
         start.NowKb, end.NowKb);
-    std::printf("anonymous RSS: start %ld kB, end %ld kB; heap in use: start %zu B, end %zu B\n", start.AnonKb,
-        end.AnonKb, start.HeapBytes, end.HeapBytes);
+    std::printf("anonymous RSS: start %ld kB, end %ld kB; file-backed RSS: start %ld kB, end %ld kB\n", start.AnonKb,
+        end.AnonKb, start.FileKb, end.FileKb);
+    std::printf("heap in use: start %zu B, end %zu B\n", start.HeapBytes, end.HeapBytes);
     std::printf("events:");
     for (int kind = 0; kind < EventKinds; ++kind)
         std::printf(" %lld %s%s", soak.Events[kind], EventNames[kind], kind + 1 < EventKinds ? "," : "\n");
-    std::printf("invariant checks: %lld; ball moves checked: %lld\n", soak.Checks, soak.AdvancedMoves);
+    std::printf("invariant checks: %lld; ball moves checked: %lld; largest angle: %.3Lf\n", soak.Checks,
+        soak.AdvancedMoves, soak.LargestAngle);
     for (int i = 1; i <= BallCount; i += 5) {
         const TBall& b = soak.Fire->Balls[i];
         std::printf("ball %2d: angle %.6Lf, step %.6Lf, centre (%d, %d), radii %d/%d\n", i, b.Angle, b.AngleStep, b.X,
