@@ -2,6 +2,6 @@
 
 #include <QIcon>
 
-/// The program's icon: a glowing ember in the fire's own colours, drawn at start-up, so that
-/// no image file has to be shipped or read.
+/// The program's icon, the same one that is installed into the icon theme for the desktop
+/// entry: a flame over a hot band with two fire balls, built into the program as a resource.
 QIcon FireIcon();

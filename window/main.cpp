@@ -12,6 +12,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     EndOpeningDisplay();
     QApplication::setWindowIcon(FireIcon());
+    // Ties the window to the installed desktop entry, and so to its name and icon, where the
+    // desktop goes by the entry's name (Wayland) rather than the window's class.
+    QGuiApplication::setDesktopFileName("io.github.ardelume.Ardelume");
 
     // The window holds the whole fire (over two megabytes), so it lives on the heap.
     const auto form = std::make_unique<TForm1>();
