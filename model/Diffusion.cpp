@@ -208,11 +208,12 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     const int last = yhi + Reach; // the last step that can hold a hot cell
     const int steps = ((last + Lookahead - base + 1 + Lanes - 1) / Lanes + 1) * Lanes;
 
-    // The unchanged values of the block, stepwise: element j of old[i] is cell
-    // (x0 + j, base + i - 2j). Rows outside the field read neighbouring columns'
-    // cells, which is harmless: such a row is never hot, and no hot cell reads it.
-    alignas(16) __m128i old[MaxSteps];
-    alignas(16) __m128i now[MaxSteps];
+    // The values of the block, stepwise: element j of cells[i] is cell (x0 + j, base + i - 2j).
+    // Rows outside the field read neighbouring columns' cells, which is harmless: such a
+    // row is never hot, and no hot cell reads it. Step t replaces its own entry, which no
+    // later step reads, with the new values, so the buffer stays small enough for the
+    // fastest cache.
+    alignas(16) __m128i cells[MaxSteps];
     // What the columns beside the block add: the three cells of column x0 - 1 and the one
     // of x0 - 2 next to lane 0 (already final), column x0 - 1's cell two rows up to lane 1,
     // and the unchanged cells of columns x0 + 8 and x0 + 9 next to lanes 6 and 7.
@@ -228,7 +229,7 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
             v[j] = Load8(cols[j] + t - Skew * j);
         Transpose(v);
         for (int k = 0; k < Lanes; ++k)
-            old[i + k] = v[k];
+            cells[i + k] = v[k];
 
         const __m128i zero = _mm_setzero_si128();
         __m128i e[Lanes] = {
@@ -253,20 +254,15 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(43691));
     const __m128i* const valid = reinterpret_cast<const __m128i*>(ValidRows.Masks) - ValidFirstStep;
 
-    // Steps outside the chain hold no hot cell: their values stay as they were.
-    for (int i = 0; i < History; ++i)
-        now[i] = old[i];
-    for (int i = last - base + 1; i < steps; ++i)
-        now[i] = old[i];
-    __m128i v1 = old[History - 1], v2 = old[History - 2], v3 = old[History - 3], v4 = old[History - 4];
+    __m128i v1 = cells[History - 1], v2 = cells[History - 2], v3 = cells[History - 3], v4 = cells[History - 4];
     for (int t = ylo; t <= last; ++t) {
         const int i = t - base;
         // The unchanged part of each lane's sum: its own two cells below, three cells of
         // the column to its right and one of the column after that, and the edge columns.
-        const __m128i below = _mm_add_epi16(old[i + 1], old[i + 2]);
-        const __m128i right = _mm_add_epi16(below, old[i + 3]);
+        const __m128i below = _mm_add_epi16(cells[i + 1], cells[i + 2]);
+        const __m128i right = _mm_add_epi16(below, cells[i + 3]);
         const __m128i fixed = _mm_add_epi16(
-            _mm_add_epi16(below, edge[i]), _mm_add_epi16(_mm_srli_si128(right, 2), _mm_srli_si128(old[i + 4], 4)));
+            _mm_add_epi16(below, edge[i]), _mm_add_epi16(_mm_srli_si128(right, 2), _mm_srli_si128(cells[i + 4], 4)));
 
         // The part this pass has changed: the lane's own two cells above, and three cells
         // of the lane to its left and one of the lane before that.
@@ -277,9 +273,9 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
 
         // Rows outside a lane's carried range but inside 2..520 hold no hot cell, so the
         // only rows the test must rule out are those the pass never processes.
-        const __m128i hot = _mm_and_si128(_mm_cmpgt_epi16(old[i], three), valid[t]);
-        const __m128i value = _mm_or_si128(_mm_and_si128(hot, average), _mm_andnot_si128(hot, old[i]));
-        now[i] = _mm_or_si128(value, _mm_and_si128(hot, flag));
+        const __m128i hot = _mm_and_si128(_mm_cmpgt_epi16(cells[i], three), valid[t]);
+        const __m128i value = _mm_or_si128(_mm_and_si128(hot, average), _mm_andnot_si128(hot, cells[i]));
+        cells[i] = _mm_or_si128(value, _mm_and_si128(hot, flag));
         v4 = v3;
         v3 = v2;
         v2 = v1;
@@ -293,7 +289,7 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     for (int i = 0; i < steps; i += Lanes) {
         __m128i v[Lanes];
         for (int k = 0; k < Lanes; ++k)
-            v[k] = now[i + k];
+            v[k] = cells[i + k];
         Transpose(v);
         for (int j = 0; j < Lanes; ++j)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&byColumn[j][i - Skew * j - RowBase]), v[j]);
