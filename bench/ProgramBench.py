@@ -4,7 +4,7 @@ side by side with the screensaver collection's xflame at the same 520 x 520 size
 time from exec until the fire is on the screen; peak resident memory; and the CPU while the
 window is hidden, when no presentation work should be done.
 
-Usage: ProgramBench.py PATH/TO/ardelume [--seconds N] [--starts N]
+Usage: ProgramBench.py PATH/TO/ardelume [--seconds N] [--starts N] [--warmup N]
 Needs Xvfb, xdotool and xflame (bench/program_bench.sh installs them)."""
 
 import argparse
@@ -155,6 +155,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--seconds", type=float, default=10, help="length of each CPU measurement")
     parser.add_argument("--starts", type=int, default=10, help="start-ups to take the median of")
+    parser.add_argument("--warmup", type=float, default=10, help="seconds to run before measuring the CPU")
     args = parser.parse_args()
     xflame = next((p for p in XFLAME_CANDIDATES if os.path.exists(p)), shutil.which("xflame"))
 
@@ -167,8 +168,7 @@ def main():
         program = subprocess.Popen([args.program], env=x.env)
         wid = window_of(x.env, program.pid, CAPTION)
         left, top, _, _ = geometry(x.env, wid)
-        time.sleep(2)  # past start-up, at the steady pace
-        idle_x = None
+        time.sleep(args.warmup)  # past start-up, the fire spread out, at the steady pace
         cpu = measure_cpu([program.pid, x.process.pid], args.seconds)
         results["ardelume"] = cpu
         results["rss"] = peak_rss_mb(program.pid)
