@@ -126,6 +126,24 @@ TEST_F(DiffusionTest, RowsZeroAndOneAreNeverProcessed)
     EXPECT_EQ(Fire->Heat[50][2], 40);
 }
 
+// The fast pass holds values in 16 bits and computes colours instead of looking them up.
+// Heat above 139 (which only a test can write) or a colour table changed by hand must send
+// it to the exact path, or the colours and sums would come out wrong.
+TEST_F(DiffusionTest, MatchesLiteralPassWhereTheFastPathCannotGo)
+{
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int> hot(4, 512);
+    for (auto& c : Fire->Heat.Cells)
+        c = hot(random);
+    ExpectPassMatchesLiteral();
+
+    std::uniform_int_distribution<int> usual(0, 139);
+    for (auto& c : Fire->Heat.Cells)
+        c = usual(random);
+    Fire->Palette[100] = Literal->Palette[100] = 0x123456;
+    ExpectPassMatchesLiteral();
+}
+
 // The pass skips rows it knows to be cold, so heat written behind its back must be
 // declared. The check that tests run under must catch a forgotten declaration, or every
 // other test here could pass on a field the pass never looked at.
