@@ -9,6 +9,7 @@
 // --short runs 20000 ticks. The exit status is non-zero if any check failed.
 
 #include "FireHarness.h"
+#include "SeededRandom.h"
 
 #include <chrono>
 #include <cmath>
@@ -55,19 +56,6 @@ TMemory ReadMemory()
     return m;
 }
 
-// splitmix64, so that a seed names the same run everywhere.
-struct TRng {
-    std::uint64_t State { 0 };
-    std::uint64_t Next()
-    {
-        std::uint64_t z = State += 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
-
 enum TEventKind { RepaintWhole, RepaintPart, BallsOff, BallsOn, ModelMulti, ModelCircular, ModelNone, EventKinds };
 const char* const EventNames[EventKinds]
     = { "whole repaints", "partial repaints", "balls off", "balls on", "model 0", "model 1", "model -1" };
@@ -75,7 +63,7 @@ const char* const EventNames[EventKinds]
 struct TSoak {
     std::unique_ptr<TTestFire> Fire = std::make_unique<TTestFire>();
     TDriver<TTestFire> Driver { *Fire };
-    TRng Rng;
+    TSeededRandom Rng;
     long long Events[EventKinds] {};
     long long Checks { 0 };
     long long AdvancedMoves { 0 };
@@ -172,7 +160,7 @@ int main(int argc, char** argv)
     // The model runs as the program runs it: the test fire's per-pass self-check of its
     // carried hot rows is a test aid that would only slow the run down.
     soak.Fire->VerifyHotRows = false;
-    soak.Rng.State = seed;
+    soak.Rng = TSeededRandom { seed };
     soak.Driver.Create();
     std::printf("soak: %lld ticks, seed %llu\n", ticks, static_cast<unsigned long long>(seed));
 

@@ -1,4 +1,5 @@
 #include "RandomEvents.h"
+#include "SeededRandom.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,25 +8,12 @@
 
 namespace RandomEvents {
 namespace {
-// splitmix64: a small generator whose sequence is the same on every platform and every
-// standard library, so a seed names the same events everywhere.
-struct TRng {
-    std::uint64_t State { 0 };
-    std::uint64_t Next()
-    {
-        std::uint64_t z = State += 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
 
 constexpr int Models[] = { MultiPhaseShift, Circular, NoModel };
 
 // Mostly real parts of the canvas, as exposing a window gives; some reach past its edges
 // or are empty, which the canvas must cut down rather than draw outside.
-TPixelRect RandomPart(TRng& rng)
+TPixelRect RandomPart(TSeededRandom& rng)
 {
     switch (rng.Below(10)) {
     case 0:
@@ -55,13 +43,13 @@ const char* ModelName(int model)
 
 std::uint64_t SequenceSeed(std::uint64_t base, int k)
 {
-    TRng rng { base * 0x100000001B3ull + static_cast<std::uint64_t>(k) };
+    TSeededRandom rng { base * 0x100000001B3ull + static_cast<std::uint64_t>(k) };
     return rng.Next();
 }
 
 TSequence Generate(std::uint64_t seed)
 {
-    TRng rng { seed };
+    TSeededRandom rng { seed };
     TSequence s;
     s.Seed = seed;
     s.StartModel = Models[rng.Below(5) % 3];

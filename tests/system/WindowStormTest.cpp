@@ -5,6 +5,7 @@
 #include "FireHarness.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
+#include "SeededRandom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,19 +29,6 @@
 
 namespace {
 constexpr int StormEvents = 2500;
-
-// splitmix64, so that a seed names the same storm everywhere.
-struct TRng {
-    std::uint64_t State { 0 };
-    std::uint64_t Next()
-    {
-        std::uint64_t z = State += 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
 
 // Text typed into the selector: beginnings of both items in any case, text that begins
 // neither, and Unicode beyond Latin-1, including characters outside the Basic Multilingual
@@ -86,7 +74,7 @@ std::uint64_t StormSeed(int k)
 
 class WindowStorm : public WindowTest, public ::testing::WithParamInterface<int> {
 protected:
-    TRng Rng;
+    TSeededRandom Rng;
     int Expected { MultiPhaseShift };
     bool ExpectedBallsOn { true };
     int Ticks { 0 };
@@ -257,7 +245,7 @@ protected:
 TEST_P(WindowStorm, KeepsTheStateTheEventsSay)
 {
     const std::uint64_t seed = StormSeed(GetParam());
-    Rng.State = seed;
+    Rng = TSeededRandom { seed };
     std::cout << "storm seed " << seed << "; ARDELUME_STORM_SEED=" << seed
               << " replays it as storm 0 (--gtest_filter='*WindowStorm*/0')\n";
     SCOPED_TRACE(::testing::Message() << "storm seed " << seed);
