@@ -14,13 +14,15 @@
 namespace {
 // Catches an icon that differs from the installed one (the title bar and the task switcher
 // would show one picture, the desktop's menus another), a size missing from the resource,
-// and a size alias pointing at the wrong file.
-TEST(WindowIcon, IsTheInstalledIconAtEverySize)
+// and a size alias pointing at the wrong file. The large sizes stay out of the window's icon:
+// the window system is handed every size, decoded, which costs memory for nothing.
+TEST(WindowIcon, IsTheInstalledIconAtEveryWindowSize)
 {
     const QIcon icon = FireIcon();
     ASSERT_FALSE(icon.isNull());
     const QList<QSize> sizes = icon.availableSizes();
-    for (const int size : { 16, 32, 48, 64, 128, 256 }) {
+    EXPECT_EQ(sizes.size(), static_cast<qsizetype>(WindowIconSizes.size()));
+    for (const int size : WindowIconSizes) {
         SCOPED_TRACE(size);
         EXPECT_TRUE(sizes.contains(QSize(size, size)));
         const QString file
