@@ -4,6 +4,7 @@
 #include <QExposeEvent>
 #include <QWindow>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -173,12 +174,16 @@ TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
     ExpectSameFire(*expected);
     EXPECT_EQ(counter.Paints, 1);
 
-    for (int tick = 1; tick <= 3; ++tick) {
-        ScriptedClock::Time = 100u * tick;
+    // One tick of the window and of the plain model, from the same clock reading.
+    const auto tickBoth = [&](std::uint32_t time) {
+        ScriptedClock::Time = time;
         Form->Timer1.RunTick();
         Settle();
-        ScriptedClock::Time = 100u * tick;
+        ScriptedClock::Time = time;
         driver.Tick();
+    };
+    for (int tick = 1; tick <= 3; ++tick) {
+        tickBoth(100u * tick);
         EXPECT_EQ(counter.Paints, 1 + tick);
     }
     ExpectSameFire(*expected);
@@ -186,21 +191,13 @@ TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
     Form->showMinimized();
     Settle();
     const int paintsMinimised = counter.Paints;
-    ScriptedClock::Time = 400;
-    Form->Timer1.RunTick();
-    Settle();
-    ScriptedClock::Time = 400;
-    driver.Tick();
+    tickBoth(400);
     EXPECT_EQ(counter.Paints, paintsMinimised);
     ExpectSameFire(*expected);
     Form->hide();
     Settle();
     const int paintsHidden = counter.Paints;
-    ScriptedClock::Time = 500;
-    Form->Timer1.RunTick();
-    Settle();
-    ScriptedClock::Time = 500;
-    driver.Tick();
+    tickBoth(500);
     EXPECT_EQ(counter.Paints, paintsHidden);
     // The ticks go on: the canvas is drawn on even though nothing is shown.
     ExpectSameFire(*expected);
