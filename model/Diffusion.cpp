@@ -66,6 +66,8 @@ void TFireModel::DiffuseColumn(
     const int shownTop = columnShown ? clip.Top : 0;
     const int shownBottom = columnShown ? clip.Bottom : 0;
     std::uint32_t* const columnPixels = pixels + x;
+    if (columnShown)
+        DrawingSurface().AddDamage({ x, std::max(rows.Top, shownTop), x + 1, std::min(rows.Bottom + 1, shownBottom) });
 
     std::uint32_t above2 = static_cast<std::uint32_t>(col[rows.Top - 2]);
     std::uint32_t above1 = static_cast<std::uint32_t>(col[rows.Top - 1]);
@@ -312,6 +314,9 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     const int shownBottom = std::min(yhi, clip.Bottom - 1);
     const bool wholeBlockShown = x0 >= clip.Left && x0 + Lanes <= clip.Right;
     const bool partShown = x0 < clip.Right && x0 + Lanes > clip.Left;
+    if (partShown)
+        DrawingSurface().AddDamage(
+            { std::max(x0, clip.Left), shownTop, std::min(x0 + Lanes, clip.Right), shownBottom + 1 });
     for (int y0 = shownTop; y0 <= shownBottom && partShown; y0 += Lanes) {
         __m128i v[Lanes];
         for (int j = 0; j < Lanes; ++j)

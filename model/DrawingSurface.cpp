@@ -6,6 +6,7 @@ void TDrawingSurface::FillBlack()
 {
     for (int y = Clip.Top; y < Clip.Bottom; ++y)
         std::fill(Pixels.data() + y * Width + Clip.Left, Pixels.data() + y * Width + Clip.Right, Black);
+    Drawn.Add(Clip);
 }
 
 void TDrawingSurface::SetClipRect(const TPixelRect& r)

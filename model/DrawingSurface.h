@@ -2,8 +2,10 @@
 
 #include "HeatField.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 /// A rectangle of pixels, right and bottom exclusive.
 struct TPixelRect {
@@ -15,6 +17,37 @@ struct TPixelRect {
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
     bool IsEmpty() const { return Left >= Right || Top >= Bottom; }
     bool operator==(const TPixelRect&) const = default;
+};
+
+/// What was drawn on the canvas since it was last asked: for each stripe of StripeWidth
+/// columns, the rows Top..Bottom - 1 that may have changed. Showing just those parts of
+/// the canvas shows everything that changed.
+struct TDamage {
+    static constexpr int StripeWidth = 16;
+    static constexpr int Stripes = (DrawSize + StripeWidth - 1) / StripeWidth;
+
+    struct TRows {
+        int Top { DrawSize };
+        int Bottom { 0 };
+
+        bool IsEmpty() const { return Top >= Bottom; }
+    };
+    std::array<TRows, Stripes> Rows {};
+
+    /// Records that pixels within r (cut to the canvas by the caller) may have changed.
+    void Add(const TPixelRect& r)
+    {
+        if (r.IsEmpty())
+            return;
+        for (int s = r.Left / StripeWidth; s <= (r.Right - 1) / StripeWidth; ++s) {
+            Rows[s].Top = std::min(Rows[s].Top, r.Top);
+            Rows[s].Bottom = std::max(Rows[s].Bottom, r.Bottom);
+        }
+    }
+    bool IsEmpty() const
+    {
+        return std::all_of(Rows.begin(), Rows.end(), [](const TRows& r) { return r.IsEmpty(); });
+    }
 };
 
 /// The 520 x 520 canvas the fire is drawn on. Pixels are kept as 0xFFRRGGBB words, the
@@ -39,8 +72,10 @@ public:
     /// Sets pixel (x, y); points outside the canvas or the clip rectangle are dropped.
     void SetPixel(int x, int y, TColourWord c)
     {
-        if (Clip.Contains(x, y))
+        if (Clip.Contains(x, y)) {
             Pixels[y * Width + x] = ToDisplay(c);
+            Drawn.Add({ x, y, x + 1, y + 1 });
+        }
     }
 
     /// Sets the brush to black and draws a rectangle over the clip rectangle with the
@@ -54,11 +89,18 @@ public:
 
     std::uint32_t Pixel(int x, int y) const { return Pixels[y * Width + x]; }
 
-    /// Row-major pixels, Width words per row, for presenting the canvas.
+    /// Row-major pixels, Width words per row, for presenting the canvas. Code that writes
+    /// through them records what it wrote with AddDamage.
     const std::uint32_t* Bits() const { return Pixels.data(); }
     std::uint32_t* Bits() { return Pixels.data(); }
+
+    /// Records that the pixels within r may have changed.
+    void AddDamage(const TPixelRect& r) { Drawn.Add(r); }
+    /// What may have changed since the last call, which starts a new record.
+    TDamage TakeDamage() { return std::exchange(Drawn, {}); }
 
 private:
     std::array<std::uint32_t, Width * Height> Pixels;
     TPixelRect Clip { Whole };
+    TDamage Drawn {};
 };

@@ -134,6 +134,22 @@ template <typename Fire> std::string InvariantBreach(const Fire& fire, const TDr
     return "";
 }
 
+/// The first pixel that differs from `before` but lies outside the damage the canvas
+/// recorded, or "" when the damage covers every change. Takes the damage, so the next
+/// call sees only what was drawn after this one.
+inline std::string UndamagedChange(const std::vector<std::uint32_t>& before, TDrawingSurface& surface)
+{
+    const TDamage damage = surface.TakeDamage();
+    for (int y = 0; y < TDrawingSurface::Height; ++y)
+        for (int x = 0; x < TDrawingSurface::Width; ++x) {
+            const TDamage::TRows& rows = damage.Rows[x / TDamage::StripeWidth];
+            if (surface.Pixel(x, y) != before[y * TDrawingSurface::Width + x] && (y < rows.Top || y >= rows.Bottom))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y)
+                    + " changed outside the damage the canvas recorded";
+        }
+    return "";
+}
+
 /// The model and the literal version, driven in lockstep by the same handlers.
 struct TPair {
     std::unique_ptr<TTestFire> Fast = std::make_unique<TTestFire>();

@@ -167,4 +167,18 @@ TEST(RandomEventChecks, ReportEachKindOfFault)
         EXPECT_EQ(InvariantBreach(*pair.Fast, pair.Fast->Surface) != "", fault.BreaksInvariant);
     }
 }
+// A pixel written behind the canvas's back must be reported, or the damage check above
+// could never fail; a recorded write must not be.
+TEST(RandomEventChecks, ReportChangesOutsideTheDamage)
+{
+    TDrawingSurface canvas;
+    const std::vector<std::uint32_t> black(TDrawingSurface::Width * TDrawingSurface::Height, TDrawingSurface::Black);
+    canvas.Bits()[300 * TDrawingSurface::Width + 37] = 0xFF0C0000u;
+    EXPECT_EQ(UndamagedChange(black, canvas), "pixel 37,300 changed outside the damage the canvas recorded");
+    canvas.AddDamage({ 37, 300, 38, 301 });
+    EXPECT_EQ(UndamagedChange(black, canvas), "");
+    // Each stripe keeps its own rows: damage in the next stripe does not cover this one.
+    canvas.AddDamage({ 48, 0, 64, 520 });
+    EXPECT_NE(UndamagedChange(black, canvas), "");
+}
 } // namespace

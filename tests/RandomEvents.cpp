@@ -103,11 +103,19 @@ std::optional<TFailure> Run(const TSequence& sequence)
     pair.BothAt(sequence.CreateClock, [](auto& d) { d.Create(); });
     if (std::string what = Breach(pair); !what.empty())
         return TFailure { -1, what };
+    // The window shows only what the canvas records as drawn, so a change it misses would
+    // stay off the screen.
+    TDrawingSurface& canvas = pair.Fast->Surface;
+    std::vector<std::uint32_t> before(canvas.Bits(), canvas.Bits() + TDrawingSurface::Width * TDrawingSurface::Height);
+    canvas.TakeDamage();
     for (std::size_t i = 0; i < sequence.Events.size(); ++i) {
         const TEvent& event = sequence.Events[i];
         pair.BothAt(event.Clock, [&](auto& d) { Apply(d, event); });
         if (std::string what = Breach(pair); !what.empty())
             return TFailure { static_cast<std::ptrdiff_t>(i), what };
+        if (std::string what = UndamagedChange(before, canvas); !what.empty())
+            return TFailure { static_cast<std::ptrdiff_t>(i), "model: " + what };
+        std::copy(canvas.Bits(), canvas.Bits() + before.size(), before.begin());
     }
     return std::nullopt;
 }
