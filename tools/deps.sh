@@ -18,8 +18,9 @@ ardelume_install() {
 }
 
 # What building and running the program needs. Liberation Sans has the metrics of the
-# window's Arial, so that its texts fit their boxes.
-ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
+# window's Arial, so that its texts fit their boxes. The paint box talks to the X server's
+# shared memory extension itself (libxcb-shm), found through pkg-config.
+ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev fonts-liberation2)
 # What the tests and benchmarks need on top.
 ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3)
 # What re-rendering the icon's PNGs from its SVG needs (packaging/icons/render.sh); the

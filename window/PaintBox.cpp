@@ -1,5 +1,7 @@
 #include "PaintBox.h"
 
+#include "ShmPresenter.h"
+
 #include <QExposeEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,6 +31,15 @@ TPaintBox::TPaintBox(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+TPaintBox::~TPaintBox() = default;
+
+TDrawingSurface& TPaintBox::Canvas()
+{
+    if (Presenter)
+        Presenter->WaitUntilRead();
+    return Surface;
+}
+
 bool TPaintBox::Shown() const
 {
     const QWindow* handle = window()->windowHandle();
@@ -37,10 +48,32 @@ bool TPaintBox::Shown() const
 
 void TPaintBox::Present()
 {
-    if (!Shown())
+    if (!Shown() || PresentStraight())
         return;
     PresentPending = true;
     update();
+}
+
+bool TPaintBox::PresentStraight()
+{
+    // Where one canvas pixel is not one device pixel, Qt's painter does the scaling.
+    if (devicePixelRatioF() != 1)
+        return false;
+    // The top-level's X window; the box itself has none.
+    const WId id = window()->windowHandle()->winId();
+    if (!Presenter || Presenter->Window() != id) {
+        if (StraightFailedFor == id)
+            return false;
+        Presenter = TShmPresenter::Create(static_cast<std::uint32_t>(id), Memory);
+        if (!Presenter) {
+            StraightFailedFor = id;
+            return false;
+        }
+    }
+    const QPoint at = mapTo(window(), QPoint(0, 0));
+    Presenter->Put(TDrawingSurface::Whole, at.x(), at.y());
+    Presenter->Finish();
+    return true;
 }
 
 void TPaintBox::Invalidate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CanvasMemory.h"
 #include "DrawingSurface.h"
 
 #include <QImage>
@@ -7,17 +8,25 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdint>
+#include <memory>
+
+class TShmPresenter;
+
 // Qt paints a widget only from its paint event and answers uncovering from its own copy of
 // the window, so this paint box owns the canvas the fire is drawn on, shows it after every
-// tick without running the paint handler, and runs the handler, with the canvas clipped to
-// the part concerned, only when the platform or a caller asks for a repaint.
+// tick without running the paint handler (on X straight from the canvas, past Qt's copy),
+// and runs the handler, with the canvas clipped to the part concerned, only when the
+// platform or a caller asks for a repaint.
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
     explicit TPaintBox(QWidget* parent = nullptr);
+    ~TPaintBox() override;
 
-    /// The canvas: what is drawn on it is what the box shows.
-    TDrawingSurface& Canvas() { return Surface; }
+    /// The canvas: what is drawn on it is what the box shows. Waits, if the X server is still
+    /// reading the last picture shown from it, until it is done.
+    TDrawingSurface& Canvas();
 
     /// Shows what has been drawn on the canvas so far. Costs nothing while the window is
     /// hidden or minimised.
@@ -47,9 +56,14 @@ private:
     QRect ToLogical(const TPixelRect& part) const;
     void AddRepaint(const TPixelRect& part);
     bool Shown() const;
+    /// Shows the canvas with a put straight into the X window; false where that cannot be done.
+    bool PresentStraight();
 
-    TDrawingSurface Surface;
+    TCanvasMemory Memory;
+    TDrawingSurface& Surface { Memory.Surface() };
     QImage Picture; // the canvas's own pixels, wrapped without a copy
+    std::unique_ptr<TShmPresenter> Presenter;
+    std::uintptr_t StraightFailedFor { 0 }; // the X window for which the presenter could not be made
     TPixelRect PendingRepaint {}; // bounding rectangle of the parts to repaint, in canvas pixels
     bool PresentPending { false };
     QPointer<QWindow> WatchedWindow;

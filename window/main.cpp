@@ -31,7 +31,9 @@ std::unique_ptr<TForm1, TFreeForm> NewForm()
     // row. One 2 MB page at the start of the window holds the field and most of the canvas
     // (the pass then takes about 8 % less in the running program). Only whole huge pages
     // inside the window are asked for: one over its last few hundred kilobytes would make
-    // two megabytes resident for them.
+    // two megabytes resident for them. Since the canvas moved into memory that the X server
+    // shares (window/CanvasMemory.h), the window holds the field alone, about 1.1 MB, and so
+    // gets no huge page.
     const std::size_t size = (sizeof(TForm1) + HugePage - 1) / HugePage * HugePage;
     void* const memory = std::aligned_alloc(HugePage, size);
     if (!memory)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of the real program in its own X server: finds the window by its
-# caption, keeps a screenshot, judges it, closes the program with Enter and checks that it
-# exits with code 0.
+# caption, keeps a screenshot, judges it, checks that the ticks went straight from the canvas
+# to the X window (the program says so on its "ardelume.present" log category, silent
+# unless asked for), closes the program with Enter and checks that it exits with code 0.
 #
 #   run_e2e.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
 set -uo pipefail
@@ -43,7 +44,7 @@ poll 20 test -s "$out/display" || fail "Xvfb did not start: $(cat "$out/xvfb.log
 export DISPLAY=:$(head -n1 "$out/display")
 echo "e2e: X server on $DISPLAY"
 
-"$program" 2>"$out/ardelume.log" &
+QT_LOGGING_RULES='ardelume.present.info=true' "$program" 2>"$out/ardelume.log" &
 app_pid=$!
 
 find_window() { window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
@@ -67,6 +68,9 @@ judge() {
 poll 20 judge || fail "the fire did not spread in time; last screenshot: $shot"
 [ "$verdict" -eq 0 ] || fail "the screenshot is wrong: $shot"
 echo "e2e: screenshot $shot"
+grep -q 'presenting straight to X window' "$out/ardelume.log" ||
+    fail "the ticks were not presented straight to the X window: $(cat "$out/ardelume.log")"
+echo "e2e: the ticks went straight to the X window"
 
 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 xdotool key --clearmodifiers Return

@@ -1,0 +1,140 @@
+// The paint box on a real X server (Xvfb), where each tick goes straight from the canvas to
+// the X window and Qt paints only repaints: what the server shows is read back from the
+// window and compared with the canvas, pixel for pixel.
+
+#include "Unit1.h"
+#include "WindowFixture.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+namespace {
+/// Counts the paint events that reach a widget.
+class TPaintCounter : public QObject {
+public:
+    int Paints { 0 };
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+class PresentTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ShowAndSettle();
+        Form->PaintBox1.installEventFilter(&Counter);
+    }
+
+    /// Device pixels per canvas pixel: the paint box shows every cell as a square of them.
+    int Scale() const { return std::max(1, static_cast<int>(Form->PaintBox1.devicePixelRatioF())); }
+
+    /// Where the canvas does not match what the X server shows of the box: the number of
+    /// cells whose device pixels are not all the cell's colour, counted inside `part` (in
+    /// canvas pixels) against `inside` and outside it against `outside`.
+    int CellsShownWrong(const TDrawingSurface& inside, const TDrawingSurface& outside, const TPixelRect& part)
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11->connection();
+        const int scale = Scale();
+        const qreal ratio = Form->devicePixelRatioF();
+        const QPoint at = Form->PaintBox1.mapTo(Form.get(), QPoint(0, 0));
+        const int size = TDrawingSurface::Width * scale;
+        // The server handles a client's requests in order, so this reads what every put and
+        // flush made so far has left, on the connection that Qt and the paint box use.
+        const auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP,
+            static_cast<xcb_drawable_t>(Form->windowHandle()->winId()),
+            static_cast<std::int16_t>(std::lround(at.x() * ratio)),
+            static_cast<std::int16_t>(std::lround(at.y() * ratio)), static_cast<std::uint16_t>(size),
+            static_cast<std::uint16_t>(size), ~0u);
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+            xcb_get_image_reply(connection, cookie, nullptr), &std::free);
+        if (!image || xcb_get_image_data_length(image.get()) != size * size * 4) {
+            ADD_FAILURE() << "could not read the box back from the X server";
+            return -1;
+        }
+        const auto* shown = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        int wrong = 0;
+        for (int y = 0; y < TDrawingSurface::Height; ++y)
+            for (int x = 0; x < TDrawingSurface::Width; ++x) {
+                const std::uint32_t expected = (part.Contains(x, y) ? inside : outside).Pixel(x, y);
+                bool right = true;
+                for (int dy = 0; dy < scale; ++dy)
+                    for (int dx = 0; dx < scale; ++dx)
+                        right &= (shown[(y * scale + dy) * size + x * scale + dx] | 0xFF000000u) == expected;
+                wrong += !right;
+            }
+        return wrong;
+    }
+
+    int CellsShownWrong() { return CellsShownWrong(Canvas(), Canvas(), TDrawingSurface::Whole); }
+
+    TPaintCounter Counter;
+};
+
+// Catches ticks that do not reach the screen as drawn: a put at the wrong place, in the wrong
+// pixel format or from a stale canvas. Where a canvas pixel is one device pixel, the ticks
+// must not go through Qt's paint events (each one a paint, a copy of the box and a flush);
+// where Qt scales the window, they must, because the painter makes each cell a square of
+// device pixels. CTest runs this at scale factors 1 and 2.
+TEST_F(PresentTest, EveryTickReachesTheScreenExactly)
+{
+    const bool straight = Form->PaintBox1.devicePixelRatioF() == 1;
+    for (int tick = 1; tick <= 4; ++tick) {
+        SCOPED_TRACE(tick);
+        const int paints = Counter.Paints;
+        Form->Timer1.RunTick();
+        if (straight) {
+            EXPECT_EQ(CellsShownWrong(), 0) << "the tick is not on the screen before any event is handled";
+        }
+        Settle();
+        EXPECT_EQ(Counter.Paints, paints + (straight ? 0 : 1));
+        EXPECT_EQ(CellsShownWrong(), 0);
+    }
+}
+
+// Catches uncovering answered from Qt's copy of the window, which the ticks no longer keep
+// up to date, or a repaint shown beyond its part: once a window that covered part of the box
+// goes away, that part shows the canvas as the repaint left it, the rest of the box still
+// what the last tick showed, and the next tick the whole canvas again.
+TEST_F(PresentTest, UncoveringShowsTheCanvasAsRepainted)
+{
+    for (int tick = 0; tick < 20; ++tick)
+        Form->Timer1.RunTick();
+    Settle();
+    const auto lastShown = std::make_unique<TDrawingSurface>(Canvas());
+    ASSERT_EQ(CellsShownWrong(), 0);
+
+    // A window of its own over part of the box, placed and stacked by the X server alone.
+    const TPixelRect part { 100, 120, 300, 270 };
+    QWidget cover(nullptr, Qt::ToolTip | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    const QPoint origin = Form->PaintBox1.mapToGlobal(QPoint(0, 0));
+    cover.setGeometry(origin.x() + part.Left, origin.y() + part.Top, part.Right - part.Left, part.Bottom - part.Top);
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    Settle();
+    const int paints = Counter.Paints;
+    cover.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counter.Paints > paints; }));
+    Settle();
+    EXPECT_EQ(CellsShownWrong(Canvas(), *lastShown, part), 0);
+
+    Form->Timer1.RunTick();
+    Settle();
+    EXPECT_EQ(CellsShownWrong(), 0);
+}
+} // namespace

@@ -1,0 +1,45 @@
+#include "CanvasMemory.h"
+
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+std::size_t WholePages(std::size_t bytes)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+} // namespace
+
+TCanvasMemory::TCanvasMemory()
+    : Size(WholePages(sizeof(TDrawingSurface)))
+{
+    File = memfd_create("ardelume-canvas", MFD_CLOEXEC);
+    if (File >= 0 && ftruncate(File, static_cast<off_t>(Size)) == 0)
+        Mapping = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, File, 0);
+    if (!Mapping || Mapping == MAP_FAILED) {
+        // Without a memory file the canvas still works; only the X server cannot map it.
+        if (File >= 0)
+            close(File);
+        File = -1;
+        Mapping = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (Mapping == MAP_FAILED)
+            throw std::bad_alloc();
+    }
+    Canvas = new (Mapping) TDrawingSurface();
+}
+
+TCanvasMemory::~TCanvasMemory()
+{
+    Canvas->~TDrawingSurface();
+    munmap(Mapping, Size);
+    if (File >= 0)
+        close(File);
+}
+
+std::size_t TCanvasMemory::PixelOffset() const
+{
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(Canvas->Bits()) - static_cast<const char*>(Mapping));
+}

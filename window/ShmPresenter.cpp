@@ -1,0 +1,157 @@
+#include "ShmPresenter.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include <bit>
+#include <cstdlib>
+
+#include <unistd.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h> // xcb_poll_for_reply
+
+namespace {
+Q_LOGGING_CATEGORY(PresentLog, "ardelume.present", QtWarningMsg)
+
+template <typename T> struct TFree {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
+
+/// Whether the window's pixels are the canvas's words as they stand: 32 bits a pixel, red,
+/// green and blue in the low three bytes from the top, least significant byte first.
+bool TakesCanvasPixels(xcb_connection_t* connection, xcb_window_t window, std::uint8_t& depth)
+{
+    const TReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const TReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    if (!geometry || !attributes)
+        return false;
+    depth = geometry->depth;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (std::endian::native != std::endian::little || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    bool wholeWords = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth)
+            wholeWords = f.data->bits_per_pixel == 32;
+    if (!wholeWords)
+        return false;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == attributes->visual)
+                    return d.data->depth == depth && v.data->red_mask == 0xFF0000u && v.data->green_mask == 0xFF00u
+                        && v.data->blue_mask == 0xFFu
+                        && (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                            || v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+    return false;
+}
+
+/// Whether a checked request went through; an error is logged with what was being done.
+bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie, const char* what)
+{
+    const TReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
+    if (error)
+        qCInfo(PresentLog, "X error %d while %s; presenting through Qt", error->error_code, what);
+    return !error;
+}
+} // namespace
+
+std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const TCanvasMemory& memory)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        qCInfo(PresentLog, "not on X; presenting through Qt");
+        return nullptr;
+    }
+    xcb_connection_t* const connection = x11->connection();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    const TReply<xcb_shm_query_version_reply_t> version(extension && extension->present
+            ? xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr)
+            : nullptr);
+    // Version 1.2 takes the memory as a file descriptor, which the kernel frees with the
+    // last process that maps it, however the program ends.
+    if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 2)) {
+        qCInfo(PresentLog, "the X server lacks MIT-SHM 1.2; presenting through Qt");
+        return nullptr;
+    }
+    std::unique_ptr<TShmPresenter> presenter(new TShmPresenter());
+    presenter->Connection = connection;
+    presenter->Target = window;
+    presenter->Offset = static_cast<std::uint32_t>(memory.PixelOffset());
+    if (!TakesCanvasPixels(connection, window, presenter->Depth)) {
+        qCInfo(PresentLog, "window 0x%x does not take the canvas's pixels as they are; presenting through Qt", window);
+        return nullptr;
+    }
+    // The connection closes the descriptor it sends, so it gets a copy of its own.
+    const int file = memory.Descriptor() >= 0 ? dup(memory.Descriptor()) : -1;
+    if (file < 0) {
+        qCInfo(PresentLog, "the canvas is in no memory file; presenting through Qt");
+        return nullptr;
+    }
+    const std::uint32_t segment = xcb_generate_id(connection);
+    if (!Succeeded(connection, xcb_shm_attach_fd_checked(connection, segment, file, 1), "attaching the canvas"))
+        return nullptr;
+    presenter->Segment = segment;
+    const std::uint32_t context = xcb_generate_id(connection);
+    const std::uint32_t noExposures = 0;
+    if (!Succeeded(connection,
+            xcb_create_gc_checked(connection, context, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures),
+            "making a graphics context"))
+        return nullptr; // the destructor detaches the segment
+    presenter->Context = context;
+    qCInfo(PresentLog, "presenting straight to X window 0x%x through MIT-SHM", window);
+    return presenter;
+}
+
+TShmPresenter::~TShmPresenter()
+{
+    // Without the application the connection is closed, and the X server has let go of
+    // everything that was made on it.
+    if (!qGuiApp || !Connection)
+        return;
+    if (ReadPending)
+        xcb_discard_reply(Connection, ReadCheck);
+    if (Context)
+        xcb_free_gc(Connection, Context);
+    if (Segment)
+        xcb_shm_detach(Connection, Segment);
+    xcb_flush(Connection);
+}
+
+void TShmPresenter::Put(const TPixelRect& part, int left, int top)
+{
+    xcb_shm_put_image(Connection, Target, Context, TDrawingSurface::Width, TDrawingSurface::Height,
+        static_cast<std::uint16_t>(part.Left), static_cast<std::uint16_t>(part.Top),
+        static_cast<std::uint16_t>(part.Right - part.Left), static_cast<std::uint16_t>(part.Bottom - part.Top),
+        static_cast<std::int16_t>(left + part.Left), static_cast<std::int16_t>(top + part.Top), Depth,
+        XCB_IMAGE_FORMAT_Z_PIXMAP, 0, Segment, Offset);
+}
+
+void TShmPresenter::Finish()
+{
+    // The server handles a client's requests in order, so its reply to a request sent after
+    // the puts means that it has read them. A reply still awaited from an earlier present is
+    // dropped: the new one says more.
+    if (ReadPending)
+        xcb_discard_reply(Connection, ReadCheck);
+    ReadCheck = xcb_get_input_focus(Connection).sequence;
+    ReadPending = true;
+    xcb_flush(Connection);
+}
+
+void TShmPresenter::WaitUntilRead()
+{
+    if (!ReadPending)
+        return;
+    ReadPending = false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(Connection, ReadCheck, &reply, &error))
+        reply = xcb_get_input_focus_reply(Connection, xcb_get_input_focus_cookie_t { ReadCheck }, &error);
+    std::free(reply);
+    std::free(error);
+}

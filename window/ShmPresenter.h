@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CanvasMemory.h"
+
+#include <cstdint>
+#include <memory>
+
+struct xcb_connection_t;
+
+// Qt shows a widget's picture by painting it into the window's backing store and flushing
+// that to the X server, which for the fire means a paint event, a megabyte copied and a flush
+// on every tick. This presenter puts the canvas straight into the top-level's X window
+// instead, from memory that the X server shares with us through MIT-SHM, so that a tick costs
+// one small request. Qt keeps painting the box for repaints, so that its backing store stays
+// right for what it shows by itself.
+class TShmPresenter {
+public:
+    /// A presenter into X window `window` on Qt's connection to the X server, reading the
+    /// canvas held by `memory`; null unless Qt runs on X (xcb), the server offers MIT-SHM 1.2
+    /// (memory passed as a file), the window takes the canvas's pixels as they are (32 bits,
+    /// 0xRRGGBB, least significant byte first) and the server accepts the memory.
+    static std::unique_ptr<TShmPresenter> Create(std::uint32_t window, const TCanvasMemory& memory);
+    ~TShmPresenter();
+    TShmPresenter(const TShmPresenter&) = delete;
+    TShmPresenter& operator=(const TShmPresenter&) = delete;
+
+    /// The X window the presenter puts into.
+    std::uint32_t Window() const { return Target; }
+    /// Puts a part of the canvas into the window with the canvas's origin at (left, top).
+    void Put(const TPixelRect& part, int left, int top);
+    /// Sends the puts so far to the X server, with a request behind them whose reply says
+    /// that the server has read them.
+    void Finish();
+    /// Waits until the X server has read every put sent so far (normally long done), so that
+    /// the canvas may be drawn on again without the screen showing half of a tick.
+    void WaitUntilRead();
+
+private:
+    TShmPresenter() = default;
+
+    xcb_connection_t* Connection { nullptr };
+    std::uint32_t Target { 0 };
+    std::uint32_t Context { 0 }; // the graphics context, made once
+    std::uint32_t Segment { 0 };
+    std::uint32_t Offset { 0 }; // of the canvas's first pixel in the segment
+    std::uint8_t Depth { 0 };
+    unsigned int ReadCheck { 0 }; // the sequence number of the request whose reply is awaited
+    bool ReadPending { false };
+};
