@@ -185,23 +185,57 @@ inline __m128i Load8(const THeatValue* p)
 // them holds a hot cell.
 bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& clip)
 {
-    THeatValue* cols[Lanes];
-    int ylo = PassLast + 1, yhi = FirstRow - 1;
-    alignas(16) std::int16_t tops[Lanes], bottoms[Lanes];
+    static_assert(BlockColumns == Lanes && TRowRange::ChunkRows > Reach);
+    TBlock block;
+    std::uint64_t chunks = 0;
     for (int j = 0; j < Lanes; ++j) {
-        cols[j] = Heat[x0 + j];
+        block.Columns[j] = Heat[x0 + j];
         TRowRange& rows = HotRows[x0 + j];
-        Tighten(cols[j], rows);
+        Tighten(block.Columns[j], rows);
         // An empty range tests every row as outside it.
-        tops[j] = static_cast<std::int16_t>(rows.IsEmpty() ? PassLast + 1 : rows.Top);
-        bottoms[j] = static_cast<std::int16_t>(rows.IsEmpty() ? FirstRow - 1 : rows.Bottom);
-        if (!rows.IsEmpty()) {
-            ylo = std::min(ylo, rows.Top);
-            yhi = std::max(yhi, rows.Bottom);
+        block.Tops[j] = rows.IsEmpty() ? PassLast + 1 : rows.Top;
+        block.Bottoms[j] = rows.IsEmpty() ? FirstRow - 1 : rows.Bottom;
+        block.Chunks[j] = rows.Chunks;
+        if (!rows.IsEmpty())
+            chunks |= rows.Chunks & TRowRange::ChunksOf(rows.Top, rows.Bottom);
+    }
+    if (chunks == 0)
+        return false;
+
+    // Stretches of rows that are cold in all eight columns need no steps: each run of
+    // possibly hot chunks is a wavefront of its own. A cold chunk between two runs is
+    // longer than the skew, so no cell is processed by both, and what either run reads of
+    // the other's rows is by then final or not yet changed, as in the cell-by-cell sweep.
+    std::uint64_t newChunks[Lanes] = {};
+    while (chunks != 0) {
+        const int first = __builtin_ctzll(chunks);
+        const int end = first + __builtin_ctzll(~(chunks >> first)); // the first cold chunk after it
+        chunks &= ~std::uint64_t { 0 } << end;
+        DiffuseRun(x0, block, first * TRowRange::ChunkRows, end * TRowRange::ChunkRows - 1, pixels, clip, newChunks);
+    }
+    for (int j = 0; j < Lanes; ++j)
+        HotRows[x0 + j].Chunks = newChunks[j];
+    return true;
+}
+
+// Rows top..bottom of a block, a stretch whose rows just above and below are cold in
+// every column of the block.
+void TFireModel::DiffuseRun(int x0, const TBlock& block, int top, int bottom, std::uint32_t* pixels,
+    const TPixelRect& clip, std::uint64_t (&newChunks)[BlockColumns])
+{
+    THeatValue* const* const cols = block.Columns;
+    int ylo = PassLast + 1, yhi = FirstRow - 1;
+    int tops[Lanes], bottoms[Lanes];
+    for (int j = 0; j < Lanes; ++j) {
+        tops[j] = std::max(block.Tops[j], top);
+        bottoms[j] = std::min(block.Bottoms[j], bottom);
+        if (tops[j] <= bottoms[j]) {
+            ylo = std::min(ylo, tops[j]);
+            yhi = std::max(yhi, bottoms[j]);
         }
     }
     if (ylo > yhi)
-        return false;
+        return;
 
     // Step t of the block is index t - base of the buffers. Steps before ylo only supply
     // the history (no lane is hot there); steps after the last hot row of lane 7 only the
@@ -299,8 +333,6 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     // Column j's row y is byColumn[j][y - base - RowBase].
     const int offset = -base - RowBase;
     for (int j = 0; j < Lanes; ++j) {
-        if (tops[j] > bottoms[j])
-            continue;
         const std::int16_t* const from = byColumn[j] + offset;
         THeatValue* const col = cols[j];
         for (int y = tops[j]; y <= bottoms[j]; ++y)
@@ -317,6 +349,28 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     if (partShown)
         DrawingSurface().AddDamage(
             { std::max(x0, clip.Left), shownTop, std::min(x0 + Lanes, clip.Right), shownBottom + 1 });
+
+    // A chunk can hold hot cells after the pass only if it held some before, and those were
+    // all drawn: the rows below record which chunks of each column to keep. Where the clip
+    // hides rows of the block, the chunks it had are kept as they were; row 520, which is
+    // never shown, keeps its chunk if it was hot.
+    const bool everyRowShown = wholeBlockShown && clip.Top <= ylo && clip.Bottom > std::min(yhi, DrawSize - 1);
+    for (int j = 0; j < Lanes; ++j) {
+        if (tops[j] > bottoms[j])
+            continue;
+        if (!everyRowShown)
+            newChunks[j] |= block.Chunks[j] & TRowRange::ChunksOf(tops[j], bottoms[j]);
+        else if (bottoms[j] >= DrawSize)
+            newChunks[j] |= std::uint64_t { 1 } << (DrawSize / TRowRange::ChunkRows);
+    }
+    __m128i chunkDrawn = _mm_setzero_si128();
+    const auto keepChunk = [&](int chunk) {
+        const int lanes = _mm_movemask_epi8(chunkDrawn);
+        for (int j = 0; j < Lanes; ++j)
+            newChunks[j] |= static_cast<std::uint64_t>(lanes >> (2 * j) & 1) << chunk;
+        chunkDrawn = _mm_setzero_si128();
+    };
+    int chunk = shownTop / TRowRange::ChunkRows;
     for (int y0 = shownTop; y0 <= shownBottom && partShown; y0 += Lanes) {
         __m128i v[Lanes];
         for (int j = 0; j < Lanes; ++j)
@@ -326,6 +380,11 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
         for (int k = 0; k < rows; ++k) {
             std::uint32_t* const line = pixels + (y0 + k) * TDrawingSurface::Width + x0;
             const __m128i drawn = _mm_srai_epi16(v[k], 15);
+            if ((y0 + k) / TRowRange::ChunkRows != chunk) {
+                keepChunk(chunk);
+                chunk = (y0 + k) / TRowRange::ChunkRows;
+            }
+            chunkDrawn = _mm_or_si128(chunkDrawn, drawn);
             const int drawnMask = _mm_movemask_epi8(drawn);
             if (drawnMask == 0)
                 continue;
@@ -354,7 +413,8 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
             }
         }
     }
-    return true;
+    if (everyRowShown)
+        keepChunk(chunk);
 }
 #endif
 

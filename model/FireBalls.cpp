@@ -152,7 +152,7 @@ void TFireModel::InitSimulation()
     Heat.Cells.fill(0);
     for (int x = 0; x <= PassLast; ++x)
         Heat[x][StartBandTop] = Heat[x][StartBandTop + 1] = Heat[x][StartBandTop + 2] = StartBandHeat;
-    HotRows.fill({ StartBandTop, StartBandTop + 2 });
+    HotRows.fill(TRowRange::Span(StartBandTop, StartBandTop + 2));
     HeatInRange = true;
     BuildPalette();
     LaunchBalls();

@@ -22,13 +22,28 @@ struct TBall {
 
 inline constexpr int BallCount = 16;
 
-/// Rows Top..Bottom of one column, both inclusive; empty when Top > Bottom.
+/// The rows of one column that may hold cells above 3: none outside Top..Bottom (both
+/// inclusive; none at all when Top > Bottom), and none in a chunk of ChunkRows rows whose
+/// bit in Chunks is clear (bit c stands for rows ChunkRows * c .. ChunkRows * c + 15).
 struct TRowRange {
+    static constexpr int ChunkRows = 16;
+
     int Top { 2 };
     int Bottom { PassLast };
+    std::uint64_t Chunks { ChunksOf(2, PassLast) };
 
     bool IsEmpty() const { return Top > Bottom; }
+
+    /// The chunk bits of rows top..bottom (0 <= top <= bottom <= PassLast).
+    static constexpr std::uint64_t ChunksOf(int top, int bottom)
+    {
+        const int first = top / ChunkRows, last = bottom / ChunkRows;
+        return (~std::uint64_t { 0 } >> (63 - last)) & (~std::uint64_t { 0 } << first);
+    }
+    /// Rows top..bottom, every chunk of them possibly hot.
+    static constexpr TRowRange Span(int top, int bottom) { return { top, bottom, ChunksOf(top, bottom) }; }
 };
+static_assert(PassLast / TRowRange::ChunkRows < 64, "a column's chunks fit one mask");
 
 /// The sixteen balls, indexed 1 to 16 and always handled in that order.
 struct TBalls {
@@ -114,5 +129,16 @@ private:
     void CheckHotRows() const;
     void DiffuseColumn(
         int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown);
+    // A block of neighbouring columns that the vectorised pass sweeps together, with each
+    // column's carried rows.
+    static constexpr int BlockColumns = 8;
+    struct TBlock {
+        THeatValue* Columns[BlockColumns];
+        int Tops[BlockColumns];
+        int Bottoms[BlockColumns];
+        std::uint64_t Chunks[BlockColumns];
+    };
     bool DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& clip);
+    void DiffuseRun(int x0, const TBlock& block, int top, int bottom, std::uint32_t* pixels, const TPixelRect& clip,
+        std::uint64_t (&newChunks)[BlockColumns]);
 };

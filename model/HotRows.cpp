@@ -19,17 +19,18 @@ void TFireModel::WidenHotRows(int left, int right, int top, int bottom)
     for (int x = left; x <= right; ++x) {
         TRowRange& rows = HotRows[x];
         if (rows.IsEmpty()) {
-            rows = { top, bottom };
+            rows = TRowRange::Span(top, bottom);
         } else {
             rows.Top = std::min(rows.Top, top);
             rows.Bottom = std::max(rows.Bottom, bottom);
+            rows.Chunks |= TRowRange::ChunksOf(top, bottom);
         }
     }
 }
 
 void TFireModel::HeatChangedOutside()
 {
-    HotRows.fill({ FirstRow, PassLast });
+    HotRows.fill(TRowRange::Span(FirstRow, PassLast));
     HeatInRange
         = std::all_of(Heat.Cells.begin(), Heat.Cells.end(), [](THeatValue v) { return v >= 0 && v <= MaxHeat; });
 }
@@ -38,7 +39,9 @@ void TFireModel::CheckHotRows() const
 {
     for (int x = 0; x <= PassLast; ++x) {
         for (int y = FirstRow; y <= PassLast; ++y) {
-            if (Heat[x][y] > 3 && (y < HotRows[x].Top || y > HotRows[x].Bottom)) {
+            const TRowRange& rows = HotRows[x];
+            const bool carried = y >= rows.Top && y <= rows.Bottom && (rows.Chunks >> (y / TRowRange::ChunkRows) & 1);
+            if (Heat[x][y] > 3 && !carried) {
                 std::fprintf(stderr,
                     "Heat[%d][%d] = %d is hot outside the carried rows %d..%d: a write to Heat "
                     "was not followed by HeatChangedOutside()\n",

@@ -192,4 +192,33 @@ TEST_F(DiffusionTest, MatchesLiteralPassOnStressFields)
         for (int x = 0; x < 520; ++x)
             ASSERT_TRUE(Fire->Surface.ClipRect().Contains(x, y) || !Drawn(x, y)) << x << "," << y;
 }
+// The pass carries from one pass to the next which rows of each column can still be hot,
+// and skips the rest. Over passes that are not declared afresh, whole or clipped, it must
+// keep every row that stays hot: row 520, which is never drawn, fed from the margin below
+// it; hot patches with cold stretches between them in the same columns; and rows hidden
+// by a clip rectangle.
+TEST_F(DiffusionTest, CarriedRowsFollowTheHeatAcrossPasses)
+{
+    for (int x = 100; x <= 140; ++x) {
+        Fire->Heat[x][520] = 100;
+        Fire->Heat[x][521] = Fire->Heat[x][522] = 139;
+    }
+    for (int x = 200; x <= 230; ++x)
+        for (int y : { 20, 21, 60, 61, 62, 140, 300, 301 })
+            Fire->Heat[x][y] = 139;
+    Fire->HeatChangedOutside();
+    Literal->Heat = Fire->Heat;
+    std::copy_n(Fire->Surface.Bits(), 520 * 520, Literal->Surface.Bits());
+    const TPixelRect clips[] = { TDrawingSurface::Whole, { 0, 0, 520, 100 }, TDrawingSurface::Whole,
+        { 205, 50, 215, 520 }, TDrawingSurface::Whole, TDrawingSurface::Whole };
+    for (const TPixelRect& clip : clips) {
+        Fire->Surface.SetClipRect(clip);
+        Literal->Surface.SetClipRect(clip);
+        Fire->DiffuseAndDraw();
+        Literal->DiffuseAndDraw();
+        ASSERT_TRUE(Fire->Heat == Literal->Heat);
+        ASSERT_TRUE(std::equal(Fire->Surface.Bits(), Fire->Surface.Bits() + 520 * 520, Literal->Surface.Bits()));
+    }
+    EXPECT_GT(Fire->Heat[120][520], 3);
+}
 } // namespace
