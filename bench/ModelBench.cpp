@@ -6,6 +6,8 @@
 //   warm  as the running program has it after WarmTicks ticks of the Multi-Phase model;
 //         the measured passes go on from there with the balls moving between them, so
 //         every pass sees a field of the same kind, as in the program.
+//   paced the warm field again, each pass after a pause of one tick period (15.625 ms), as
+//         in the running program, where the caches have been taken back by then.
 //   hot   every cell hot (4..139), restored before every pass: each cell is updated and
 //         the in-place chains are as long as they get.
 //   cold  the warm field after the balls were switched off and the fire died down,
@@ -18,16 +20,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 namespace {
 constexpr int WarmTicks = 3000;
 constexpr int Repetitions = 7;
+// The running program's tick period: 64 ticks per second.
+constexpr std::chrono::microseconds TickPeriod { 15625 };
+// Paced passes are timed over one second of ticks per repetition.
+constexpr int PacedPasses = 64;
 
 int HotCells(const THeatField& heat)
 {
@@ -117,6 +125,24 @@ template <typename Fire> void PassWarm(benchmark::State& state)
     state.counters["hot_cells"] = hot / static_cast<double>(state.iterations());
 }
 
+// As the running program has it: the passes go on from the warm field with the balls'
+// moves between them, and each waits out one tick period first, in which the rest of the
+// machine takes back the caches the last pass filled.
+template <typename Fire> void PassPaced(benchmark::State& state)
+{
+    ScriptedClock::TUse clock;
+    auto fire = WarmFire<Fire>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 1; i <= BallCount; ++i)
+            fire->MoveBall(i);
+        std::this_thread::sleep_for(TickPeriod);
+        state.ResumeTiming();
+        fire->DiffuseAndDraw();
+        benchmark::ClobberMemory();
+    }
+}
+
 template <typename Fire> void PassHot(benchmark::State& state)
 {
     auto fire = WarmFire<Fire>();
@@ -189,13 +215,15 @@ template <typename Fire> void Tick(benchmark::State& state)
     }
 }
 
-void Register(const char* name, void (*run)(benchmark::State&))
+// Timed for at least 0.2 s per repetition, or over a fixed number of iterations.
+void Register(const char* name, void (*run)(benchmark::State&), int iterations = 0)
 {
-    benchmark::RegisterBenchmark(name, run)
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.2)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
+    benchmark::internal::Benchmark* const b = benchmark::RegisterBenchmark(name, run);
+    if (iterations > 0)
+        b->Iterations(iterations);
+    else
+        b->MinTime(0.2);
+    b->Unit(benchmark::kMicrosecond)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
 }
 
 void RegisterAll()
@@ -203,6 +231,8 @@ void RegisterAll()
     Register("Pass/warm/model", PassWarm<TTestFire>);
     Register("Pass/warm/literal", PassWarm<TLiteralFire>);
     Register("Pass/warm/floor", [](benchmark::State& s) { Floor(s, Fields().Warm); });
+    Register("Pass/paced/model", PassPaced<TTestFire>, PacedPasses);
+    Register("Pass/paced/literal", PassPaced<TLiteralFire>, PacedPasses);
     Register("Pass/hot/model", PassHot<TTestFire>);
     Register("Pass/hot/literal", PassHot<TLiteralFire>);
     Register("Pass/hot/floor", [](benchmark::State& s) { Floor(s, Fields().Hot); });
@@ -236,7 +266,7 @@ public:
         std::printf("\nmedians of %d repetitions:\n", Repetitions);
         std::printf("  %-6s %10s %10s %10s %9s %9s %12s\n", "pass", "model us", "literal us", "floor us", "lit/model",
             "model/flr", "ns/hot cell");
-        for (const char* field : { "warm", "hot", "cold" }) {
+        for (const char* field : { "warm", "paced", "hot", "cold" }) {
             const std::string pass = std::string("Pass/") + field;
             const TResult model = Results[pass + "/model"];
             const TResult literal = Results[pass + "/literal"];

@@ -370,20 +370,17 @@ void TFireModel::DiffuseRun(int x0, const TBlock& block, int top, int bottom, st
             newChunks[j] |= static_cast<std::uint64_t>(lanes >> (2 * j) & 1) << chunk;
         chunkDrawn = _mm_setzero_si128();
     };
-    int chunk = shownTop / TRowRange::ChunkRows;
-    for (int y0 = shownTop; y0 <= shownBottom && partShown; y0 += Lanes) {
+    // Groups of eight rows start on a multiple of eight, so that each lies within a chunk.
+    static_assert(TRowRange::ChunkRows % Lanes == 0);
+    for (int y0 = shownTop / Lanes * Lanes; y0 <= shownBottom && partShown; y0 += Lanes) {
         __m128i v[Lanes];
         for (int j = 0; j < Lanes; ++j)
             v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byColumn[j] + offset + y0));
         Transpose(v);
         const int rows = std::min(Lanes, shownBottom - y0 + 1);
-        for (int k = 0; k < rows; ++k) {
+        for (int k = std::max(0, shownTop - y0); k < rows; ++k) {
             std::uint32_t* const line = pixels + (y0 + k) * TDrawingSurface::Width + x0;
             const __m128i drawn = _mm_srai_epi16(v[k], 15);
-            if ((y0 + k) / TRowRange::ChunkRows != chunk) {
-                keepChunk(chunk);
-                chunk = (y0 + k) / TRowRange::ChunkRows;
-            }
             chunkDrawn = _mm_or_si128(chunkDrawn, drawn);
             const int drawnMask = _mm_movemask_epi8(drawn);
             if (drawnMask == 0)
@@ -412,9 +409,9 @@ void TFireModel::DiffuseRun(int x0, const TBlock& block, int top, int bottom, st
                         line[j] = words[j];
             }
         }
+        if ((y0 + Lanes) % TRowRange::ChunkRows == 0 || y0 + Lanes > shownBottom)
+            keepChunk(y0 / TRowRange::ChunkRows);
     }
-    if (everyRowShown)
-        keepChunk(chunk);
 }
 #endif
 
