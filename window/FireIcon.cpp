@@ -1,6 +1,7 @@
 #include "FireIcon.h"
 
-#include <QSize>
+#include "PngIcon.h"
+
 #include <QString>
 
 QIcon FireIcon()
@@ -11,6 +12,6 @@ QIcon FireIcon()
     // pictures that the desktop takes from the installed icon theme instead.
     QIcon icon;
     for (const int size : WindowIconSizes)
-        icon.addFile(QString(":/icon/%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(PngPixmap(QString(":/icon/%1.png").arg(size)));
     return icon;
 }

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include <QPalette>
-#include <QStyle>
 
 TForm1* Form1 = nullptr;
 
@@ -33,7 +32,7 @@ TForm1::TForm1(QWidget* parent)
     BitBtn1.setObjectName("BitBtn1");
     BitBtn1.setGeometry(254, 567, 75, 25);
     BitBtn1.setText("Close");
-    BitBtn1.setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, &BitBtn1));
+    BitBtn1.setIcon(OkGlyph);
     SetDefaultButton(&BitBtn1);
 
     Label1.setObjectName("Label1");

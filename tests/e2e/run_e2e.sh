@@ -2,7 +2,8 @@
 # End-to-end test of the real program in its own X server: finds the window by its
 # caption, keeps a screenshot, judges it, checks that the ticks went straight from the canvas
 # to the X window (the program says so on its "ardelume.present" log category, silent
-# unless asked for), closes the program with Enter and checks that it exits with code 0.
+# unless asked for) and that no image-format plugin is loaded, closes the program with
+# Enter and checks that it exits with code 0.
 #
 #   run_e2e.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
 set -uo pipefail
@@ -71,6 +72,13 @@ echo "e2e: screenshot $shot"
 grep -q 'presenting straight to X window' "$out/ardelume.log" ||
     fail "the ticks were not presented straight to the X window: $(cat "$out/ardelume.log")"
 echo "e2e: the ticks went straight to the X window"
+
+# The program reads only PNGs, with the reader built into Qt. An image-format plugin in its
+# memory means that an icon was decoded through Qt's format detection, which loads every
+# plugin (with libjpeg) to ask whether it reads PNG, and keeps them loaded for good.
+plugins=$(grep -o '[^ ]*/imageformats/[^ ]*' "/proc/$app_pid/maps" | sort -u | tr '\n' ' ')
+[ -z "$plugins" ] || fail "the running program has loaded image-format plugins: $plugins"
+echo "e2e: no image-format plugin loaded"
 
 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 xdotool key --clearmodifiers Return
