@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ struct TOkIconCase {
     const char* Style;
     bool ThemeHasIcon;
 };
+
+void PrintTo(const TOkIconCase& c, std::ostream* out)
+{
+    *out << c.Style << (c.ThemeHasIcon ? ", theme with dialog-ok" : ", Qt's built-in pictures");
+}
 
 class OkIcon : public ::testing::TestWithParam<TOkIconCase> {
 protected:
