@@ -70,9 +70,29 @@ bool TPaintBox::PresentStraight()
             return false;
         }
     }
+    // Only what was drawn since the last present: the rest of the screen already shows the
+    // canvas, because Qt's paints show it as it is too. Each run of neighbouring stripes
+    // with damage goes in one put of the rectangle around it: the X server copies a
+    // rectangle row by row, and a row of 16 pixels costs it nearly as much as a long one.
     const QPoint at = mapTo(window(), QPoint(0, 0));
-    Presenter->Put(TDrawingSurface::Whole, at.x(), at.y());
-    Presenter->Finish();
+    const TDamage damage = Surface.TakeDamage();
+    bool put = false;
+    for (int s = 0; s < TDamage::Stripes;) {
+        if (damage.Rows[s].IsEmpty()) {
+            ++s;
+            continue;
+        }
+        TPixelRect part { s * TDamage::StripeWidth, damage.Rows[s].Top, 0, damage.Rows[s].Bottom };
+        for (; s < TDamage::Stripes && !damage.Rows[s].IsEmpty(); ++s) {
+            part.Top = std::min(part.Top, damage.Rows[s].Top);
+            part.Bottom = std::max(part.Bottom, damage.Rows[s].Bottom);
+        }
+        part.Right = std::min(s * TDamage::StripeWidth, TDrawingSurface::Width);
+        Presenter->Put(part, at.x(), at.y());
+        put = true;
+    }
+    if (put)
+        Presenter->Finish();
     return true;
 }
 
