@@ -206,22 +206,31 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     // possibly hot chunks is a wavefront of its own. A cold chunk between two runs is
     // longer than the skew, so no cell is processed by both, and what either run reads of
     // the other's rows is by then final or not yet changed, as in the cell-by-cell sweep.
-    std::uint64_t newChunks[Lanes] = {};
+    TNewChunks newChunks;
     while (chunks != 0) {
         const int first = __builtin_ctzll(chunks);
         const int end = first + __builtin_ctzll(~(chunks >> first)); // the first cold chunk after it
         chunks &= ~std::uint64_t { 0 } << end;
         DiffuseRun(x0, block, first * TRowRange::ChunkRows, end * TRowRange::ChunkRows - 1, pixels, clip, newChunks);
     }
-    for (int j = 0; j < Lanes; ++j)
-        HotRows[x0 + j].Chunks = newChunks[j];
+    // Drawn holds a bit per column for each chunk; shifting bit j of every byte to the top
+    // collects column j's chunks, sixteen at a time.
+    static_assert(sizeof newChunks.Drawn >= (PassLast / TRowRange::ChunkRows + 16) / 16 * 16);
+    for (int j = 0; j < Lanes; ++j) {
+        std::uint64_t drawn = 0;
+        for (int c = 0; c < PassLast / TRowRange::ChunkRows + 1; c += 16) {
+            const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(newChunks.Drawn + c));
+            drawn |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7 - j))) << c;
+        }
+        HotRows[x0 + j].Chunks = newChunks.Kept[j] | drawn;
+    }
     return true;
 }
 
 // Rows top..bottom of a block, a stretch whose rows just above and below are cold in
 // every column of the block.
 void TFireModel::DiffuseRun(int x0, const TBlock& block, int top, int bottom, std::uint32_t* pixels,
-    const TPixelRect& clip, std::uint64_t (&newChunks)[BlockColumns])
+    const TPixelRect& clip, TNewChunks& newChunks)
 {
     THeatValue* const* const cols = block.Columns;
     int ylo = PassLast + 1, yhi = FirstRow - 1;
@@ -359,15 +368,13 @@ void TFireModel::DiffuseRun(int x0, const TBlock& block, int top, int bottom, st
         if (tops[j] > bottoms[j])
             continue;
         if (!everyRowShown)
-            newChunks[j] |= block.Chunks[j] & TRowRange::ChunksOf(tops[j], bottoms[j]);
+            newChunks.Kept[j] |= block.Chunks[j] & TRowRange::ChunksOf(tops[j], bottoms[j]);
         else if (bottoms[j] >= DrawSize)
-            newChunks[j] |= std::uint64_t { 1 } << (DrawSize / TRowRange::ChunkRows);
+            newChunks.Kept[j] |= std::uint64_t { 1 } << (DrawSize / TRowRange::ChunkRows);
     }
     __m128i chunkDrawn = _mm_setzero_si128();
     const auto keepChunk = [&](int chunk) {
-        const int lanes = _mm_movemask_epi8(chunkDrawn);
-        for (int j = 0; j < Lanes; ++j)
-            newChunks[j] |= static_cast<std::uint64_t>(lanes >> (2 * j) & 1) << chunk;
+        newChunks.Drawn[chunk] |= static_cast<std::uint8_t>(_mm_movemask_epi8(_mm_packs_epi16(chunkDrawn, chunkDrawn)));
         chunkDrawn = _mm_setzero_si128();
     };
     // Groups of eight rows start on a multiple of eight, so that each lies within a chunk.

@@ -139,6 +139,12 @@ private:
         std::uint64_t Chunks[BlockColumns];
     };
     bool DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& clip);
+    // The chunks of a block's columns that a pass leaves possibly hot: Kept for each column,
+    // and Drawn for each chunk, with bit j set if column j drew in it.
+    struct TNewChunks {
+        std::uint64_t Kept[BlockColumns] {};
+        alignas(16) std::uint8_t Drawn[48] {};
+    };
     void DiffuseRun(int x0, const TBlock& block, int top, int bottom, std::uint32_t* pixels, const TPixelRect& clip,
-        std::uint64_t (&newChunks)[BlockColumns]);
+        TNewChunks& newChunks);
 };
