@@ -11,12 +11,13 @@ The resident set only grows during start-up and then stays, so a few seconds suf
 
 import argparse
 import collections
-import os
 import signal
 import statistics
 import subprocess
 import sys
 import time
+
+from ProgramBench import Xvfb
 
 
 def status(pid):
@@ -46,26 +47,14 @@ def main():
     parser.add_argument("--smaps", action="store_true", help="also print where the resident pages lie")
     args = parser.parse_args()
 
-    for n in range(90, 140):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            display = f":{n}"
-            break
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-    env.pop("WAYLAND_DISPLAY", None)
+    xvfb = Xvfb()
     peaks = {p: [] for p in args.programs}
     maps = {}
     try:
-        socket = f"/tmp/.X11-unix/X{display[1:]}"
-        for _ in range(200):
-            if os.path.exists(socket):
-                break
-            time.sleep(0.02)
-        time.sleep(0.2)
         for _ in range(args.runs):
             for program in args.programs:
-                process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                process = subprocess.Popen([program], env=xvfb.env, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
                 time.sleep(args.seconds)
                 if process.poll() is not None:
                     raise RuntimeError(f"{program} ended early with code {process.returncode}")
@@ -75,8 +64,7 @@ def main():
                 process.send_signal(signal.SIGTERM)
                 process.wait()
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xvfb.stop()
 
     print(f"peak resident set (VmHWM, MB of 2^20 bytes) after {args.seconds:g} s under Xvfb, {args.runs} starts "
           "each, in turn")

@@ -19,17 +19,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-/// Counts the paint events that reach a widget.
-class TPaintCounter : public QObject {
-public:
-    int Paints { 0 };
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        Paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 class PresentTest : public WindowTest {
 protected:
     void SetUp() override

@@ -8,19 +8,6 @@
 #include <ostream>
 #include <string>
 
-namespace {
-/// Counts the paint events that reach a widget.
-class TPaintCounter : public QObject {
-public:
-    int Paints { 0 };
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        Paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-} // namespace
-
 // Catches a tick that does its steps out of order or leaves one out: the clear on the first
 // tick only, the pass, then the sixteen moves in index order, compared bit for bit (heat,
 // balls and canvas) with the same steps done one by one on a copy of the fire.

@@ -7,11 +7,24 @@
 #include "Unit1.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+/// Counts the paint events that reach a widget.
+class TPaintCounter : public QObject {
+public:
+    int Paints { 0 };
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 class WindowTest : public ::testing::Test {
 protected:
