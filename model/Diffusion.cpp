@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -208,8 +209,8 @@ bool TFireModel::DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& c
     // the other's rows is by then final or not yet changed, as in the cell-by-cell sweep.
     TNewChunks newChunks;
     while (chunks != 0) {
-        const int first = __builtin_ctzll(chunks);
-        const int end = first + __builtin_ctzll(~(chunks >> first)); // the first cold chunk after it
+        const int first = std::countr_zero(chunks);
+        const int end = first + std::countr_one(chunks >> first); // the first cold chunk after it
         chunks &= ~std::uint64_t { 0 } << end;
         DiffuseRun(x0, block, first * TRowRange::ChunkRows, end * TRowRange::ChunkRows - 1, pixels, clip, newChunks);
     }
