@@ -11,18 +11,12 @@ The resident set only grows during start-up and then stays, so a few seconds suf
 
 import argparse
 import collections
-import signal
 import statistics
 import subprocess
 import sys
 import time
 
-from ProgramBench import Xvfb
-
-
-def status(pid):
-    with open(f"/proc/{pid}/status") as f:
-        return {k: v.strip() for k, v in (line.split(":", 1) for line in f if ":" in line)}
+from Harness import Xvfb, status, stop
 
 
 def resident_per_mapping(pid):
@@ -61,8 +55,7 @@ def main():
                 peaks[program].append(int(status(process.pid)["VmHWM"].split()[0]))
                 if args.smaps:
                     maps[program] = resident_per_mapping(process.pid)
-                process.send_signal(signal.SIGTERM)
-                process.wait()
+                stop(process)
     finally:
         xvfb.stop()
 

@@ -1,18 +1,18 @@
 #!/usr/bin/env python3
-"""Measures the running program under Xvfb: CPU at its steady pace (client plus X server),
-side by side with the screensaver collection's xflame at the same 520 x 520 size; start-up
-time from exec until the fire is on the screen; peak resident memory; and the CPU while the
-window is hidden, when no presentation work should be done.
+"""Measures the running program in a display server of its own: CPU at its steady pace (client
+plus server) shown, hidden and shown again; start-up time from exec until the fire is on the
+screen; peak resident memory; and the CPU against a yardstick (xflame at 520 x 520), over many
+rounds, alternating (one program at a time, the other stopped) and simultaneously.
 
-Usage: ProgramBench.py PATH/TO/ardelume [--seconds N] [--starts N] [--warmup N]
-       ProgramBench.py PATH/TO/ardelume --baseline PATH/TO/other/ardelume [--rounds N]
-The second form measures two builds side by side in one X server, alternating between them
-round after round, and reports both with their ratio.
-Needs Xvfb, xdotool and xflame (bench/program_bench.sh installs them)."""
+Usage: ProgramBench.py PATH/TO/ardelume [--scenario NAME] [--rounds N] [--seconds S] [--starts N]
+       ProgramBench.py PATH/TO/ardelume --versus PATH/TO/other/ardelume [--rounds N] [--seconds S]
+The second form compares two builds instead: CPU in rounds, alternating and simultaneously,
+and start-ups in turn. Needs Xvfb, xdotool and xflame (bench/run.sh installs them).
+
+A scenario (SCENARIOS below) names the display server, the program's environment and arguments
+and the yardstick's command; every mode measures within one."""
 
 import argparse
-import ctypes
-import glob
 import os
 import shutil
 import signal
@@ -20,80 +20,104 @@ import statistics
 import subprocess
 import sys
 import time
+from dataclasses import dataclass, field
+from typing import Callable
 
-SCREEN_W, SCREEN_H = 1280, 1024
-CAPTION = "Ardelume - Version 1.0"
-BOX_LEFT, BOX_TOP = 27, 18  # the paint box inside the window's client area
-XFLAME_CANDIDATES = ["/usr/libexec/xscreensaver/xflame", "/usr/lib/xscreensaver/xflame"]
+from Harness import BOX_LEFT, BOX_SIZE, BOX_TOP, CAPTION, Xvfb, cpu_seconds, peak_rss_mb, stop
 
-
-def cpu_seconds(pid):
-    """CPU time of every thread of a process, from the scheduler's nanosecond counters."""
-    total = 0
-    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-        try:
-            with open(stat) as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return total / 1e9
+XFLAME = next((p for p in ["/usr/libexec/xscreensaver/xflame", "/usr/lib/xscreensaver/xflame"]
+               if os.path.exists(p)), shutil.which("xflame"))
+RESUME_SECONDS = 0.5  # after a program is woken or the window mapped, before its CPU is counted
 
 
-def peak_rss_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return float("nan")
+@dataclass
+class Scenario:
+    """Where and how the program and its yardstick run."""
+    description: str
+    server: Callable = Xvfb  # makes a display server of its own for each program
+    env: dict = field(default_factory=dict)  # added to the server's environment for the program
+    args: list = field(default_factory=list)  # the program's arguments
+    yardstick: list = field(default_factory=lambda: [XFLAME, "-geometry", f"{BOX_SIZE}x{BOX_SIZE}"])
 
 
-def measure_cpu(pids, seconds):
-    """Percent of one core that the processes used together over the next `seconds`."""
-    before = [cpu_seconds(p) for p in pids]
+SCENARIOS = {
+    "xvfb": Scenario("Xvfb 1280x1024x24, no window manager"),
+}
+
+
+@dataclass
+class Cpu:
+    """Percent of one core over a measurement."""
+    client: float
+    server: float
+
+    @property
+    def total(self):
+        return self.client + self.server
+
+    def __str__(self):
+        return f"{self.total:5.2f} % of one core (client {self.client:.2f} %, server {self.server:.2f} %)"
+
+
+@dataclass
+class Subject:
+    """A command measured in a display server: the program or its yardstick."""
+    label: str
+    command: list
+    env: dict = field(default_factory=dict)
+    caption: str | None = None  # how its window is found; without one, by its process id
+
+
+def program(path, scenario):
+    return Subject(path, [path] + scenario.args, scenario.env, CAPTION)
+
+
+def yardstick(scenario):
+    if not scenario.yardstick[0]:
+        raise SystemExit("xflame is not installed (xscreensaver-data-extra): no yardstick")
+    return Subject(os.path.basename(scenario.yardstick[0]), scenario.yardstick)
+
+
+class Running:
+    """A subject started in a server, its window mapped."""
+
+    def __init__(self, subject, server):
+        self.subject = subject
+        self.server = server
+        self.process = subprocess.Popen(subject.command, env={**server.env, **subject.env},
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = server.find_window(self.process.pid, subject.caption)
+
+    def pause(self):
+        self.process.send_signal(signal.SIGSTOP)
+
+    def resume(self):
+        self.process.send_signal(signal.SIGCONT)
+
+    def stop(self):
+        stop(self.process)
+
+
+def measure_cpu(runnings, seconds):
+    """The CPU of each running subject and its server over the same `seconds`. Subjects that
+    share a server would each be charged all of it: give each a server of its own."""
+    def counters():
+        return [(cpu_seconds(r.process.pid), sum(cpu_seconds(p) for p in r.server.pids)) for r in runnings]
+    before = counters()
     start = time.monotonic()
     time.sleep(seconds)
     wall = time.monotonic() - start
-    after = [cpu_seconds(p) for p in pids]
-    return [100 * (a - b) / wall for a, b in zip(after, before)]
+    return [Cpu(100 * (a[0] - b[0]) / wall, 100 * (a[1] - b[1]) / wall) for a, b in zip(counters(), before)]
 
 
-class Screen:
-    """Reads pixels of the X screen through libX11, fast enough to poll every millisecond."""
-
-    class XImage(ctypes.Structure):
-        _fields_ = [
-            ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-            ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-            ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-            ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-            ("bits_per_pixel", ctypes.c_int),
-        ]
-
-    def __init__(self, display):
-        self.x = ctypes.CDLL("libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XGetImage.restype = ctypes.POINTER(Screen.XImage)
-        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x.XDestroyImage.argtypes = [ctypes.POINTER(Screen.XImage)]
-        self.display = self.x.XOpenDisplay(display.encode())
-        if not self.display:
-            raise RuntimeError(f"cannot open display {display}")
-        self.root = self.x.XDefaultRootWindow(self.display)
-
-    def row(self, left, top, width):
-        """One row of pixels as (r, g, b) tuples."""
-        image = self.x.XGetImage(self.display, self.root, left, top, width, 1, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            return []
-        img = image.contents
-        data = ctypes.string_at(img.data, img.bytes_per_line)
-        self.x.XDestroyImage(image)
-        step = img.bits_per_pixel // 8
-        return [(data[i * step + 2], data[i * step + 1], data[i * step]) for i in range(width)]
+def spread(values, unit=""):
+    """Median and spread of a sample: quartiles (with four values or more) and range."""
+    v = sorted(values)
+    text = f"median {statistics.median(v):.2f}{unit}"
+    if len(v) >= 4:
+        q1, _, q3 = statistics.quantiles(v, n=4)
+        text += f", quartiles {q1:.2f} to {q3:.2f}"
+    return text + f", range {v[0]:.2f} to {v[-1]:.2f} ({len(v)})"
 
 
 def fire_shown(pixels):
@@ -101,204 +125,166 @@ def fire_shown(pixels):
     return sum(1 for r, g, b in pixels if r == 252 and g > 0) >= 50
 
 
-class Xvfb:
-    def __init__(self):
-        for n in range(90, 140):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                self.display = f":{n}"
-                break
-        self.process = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-br",
-             "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = f"/tmp/.X11-unix/X{self.display[1:]}"
-        for _ in range(200):
-            if os.path.exists(socket):
-                break
-            time.sleep(0.02)
-        time.sleep(0.2)
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.env["QT_QPA_PLATFORM"] = "xcb"
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
-
-
-def window_of(env, pid, name=None, timeout=10):
-    """The id of the first visible window of a process (or with a name), once it is mapped."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        args = ["xdotool", "search", "--onlyvisible"] + (["--name", name] if name else ["--pid", str(pid)])
-        out = subprocess.run(args, env=env, capture_output=True, text=True).stdout.split()
-        if out:
-            return out[0]
-        time.sleep(0.05)
-    raise RuntimeError(f"no window for process {pid}")
-
-
-def geometry(env, wid):
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
-                         text=True).stdout
-    values = dict(line.split("=") for line in out.split())
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
-def stop(process):
-    process.send_signal(signal.SIGTERM)
+def startup_ms(subject, server, origin, timeout=10):
+    """Milliseconds from just before exec until the start band's fire is on the screen."""
+    left, top = origin
+    band = (left + BOX_LEFT, top + BOX_TOP + BOX_SIZE - 1, BOX_SIZE)
+    server.watch_maps()
+    start = time.monotonic()
+    process = subprocess.Popen(subject.command, env={**server.env, **subject.env},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        process.wait(5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+        # Each look at the screen is a request that the server serves between the program's own,
+        # so none is made before the window is mapped; the fire follows within a few ticks.
+        server.wait_for_map(timeout)
+        while not fire_shown(server.row(*band)):
+            if time.monotonic() - start > timeout:
+                raise RuntimeError("the fire never appeared on the screen")
+            time.sleep(0.001)
+        return (time.monotonic() - start) * 1000
+    finally:
+        stop(process)
 
 
-def measure_program(x, screen, program_path, args):
-    """Every figure of one program: CPU shown, hidden and shown again, peak RSS, start-ups."""
-    results = {}
-    # Where the window appears: the program centres it, and there is no window manager.
-    program = subprocess.Popen([program_path], env=x.env)
-    wid = window_of(x.env, program.pid, CAPTION)
-    left, top, _, _ = geometry(x.env, wid)
-    time.sleep(args.warmup)  # past start-up, the fire spread out, at the steady pace
-    results["shown"] = measure_cpu([program.pid, x.process.pid], args.seconds)
-    results["rss"] = peak_rss_mb(program.pid)
-    # Hidden: unmapped, the window is not exposed; the ticks go on, presenting stops.
-    subprocess.run(["xdotool", "windowunmap", wid], env=x.env, check=True)
-    time.sleep(1)
-    results["hidden"] = measure_cpu([program.pid, x.process.pid], args.seconds)
-    subprocess.run(["xdotool", "windowmap", wid], env=x.env, check=True)
-    time.sleep(1)
-    results["shown again"] = measure_cpu([program.pid, x.process.pid], args.seconds / 2)
-    stop(program)
-
-    # Start-up: from just before exec until the band's fire is on the screen.
-    startups = []
-    band_row = top + BOX_TOP + 519
-    for _ in range(args.starts):
-        time.sleep(0.3)
-        start = time.monotonic()
-        program = subprocess.Popen([program_path], env=x.env)
-        shown = None
-        while time.monotonic() - start < 10:
-            if fire_shown(screen.row(left + BOX_LEFT, band_row, 520)):
-                shown = time.monotonic() - start
-                break
-            time.sleep(0.0005)
-        stop(program)
-        if shown is None:
-            raise RuntimeError("the fire never appeared on the screen")
-        startups.append(shown * 1000)
-    results["startups"] = startups
-    return results
+@dataclass
+class Figures:
+    """Every figure of one start of the program."""
+    shown: Cpu
+    hidden: Cpu
+    shown_again: Cpu
+    rss_mb: float
+    server_idle: float
+    startups_ms: list
 
 
-def measure_xflame(x, xflame, seconds):
-    """CPU of xflame at 520 x 520 and the size its window took, or None without xflame."""
-    if not xflame:
-        return None
-    flame = subprocess.Popen([xflame, "-geometry", "520x520"], env=x.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    fwid = window_of(x.env, flame.pid)
-    size = geometry(x.env, fwid)[2:]
-    time.sleep(2)
-    cpu = measure_cpu([flame.pid, x.process.pid], seconds)
-    stop(flame)
-    return cpu, size
-
-
-def cpu_line(label, cpu):
-    return f"  {label:<24}{cpu[0] + cpu[1]:5.2f} % of one core (client {cpu[0]:.2f} %, X server {cpu[1]:.2f} %)"
-
-
-def median_cpu(runs, key):
-    """Client and X server figures, each the median over the runs."""
-    return [statistics.median(r[key][i] for r in runs) for i in range(2)]
-
-
-def compare(x, screen, xflame, args):
-    """Alternates the baseline and the program, round after round, in the same X server."""
-    runs = {"before": [], "after": []}
-    flames = []
-    paths = {"before": args.baseline, "after": args.program}
-    for round_ in range(args.rounds):
-        # A B, then B A: a drift of the shared machine's load weighs on both alike.
-        for name in (["before", "after"] if round_ % 2 == 0 else ["after", "before"]):
-            runs[name].append(measure_program(x, screen, paths[name], args))
+def measure_program(subject, scenario, args):
+    with scenario.server() as server:
+        run = Running(subject, server)
+        try:
+            left, top, _, _ = server.geometry(run.window)
+            time.sleep(args.warmup)  # past start-up, the fire spread out, at the steady pace
+            shown = measure_cpu([run], args.seconds)[0]
+            rss = peak_rss_mb(run.process.pid)
+            # Hidden: unmapped, the window is not exposed; the ticks go on, presenting stops.
+            server.set_mapped(run.window, False)
             time.sleep(1)
-        flame = measure_xflame(x, xflame, args.seconds)
-        if flame:
-            flames.append(flame)
+            hidden = measure_cpu([run], args.seconds)[0]
+            server.set_mapped(run.window, True)
+            time.sleep(1)
+            shown_again = measure_cpu([run], args.seconds / 2)[0]
+        finally:
+            run.stop()
+        time.sleep(RESUME_SECONDS)
+        before = sum(cpu_seconds(p) for p in server.pids)
+        time.sleep(args.seconds / 2)
+        idle = 100 * (sum(cpu_seconds(p) for p in server.pids) - before) / (args.seconds / 2)
+        startups = []
+        for _ in range(args.starts):
+            time.sleep(0.3)
+            startups.append(startup_ms(subject, server, (left, top)))
+    return Figures(shown, hidden, shown_again, rss, idle, startups)
 
-    print(f"before: {args.baseline}\nafter:  {args.program}\n{args.rounds} rounds, alternating, each figure the "
-          f"median over the rounds (start-up over every start, peak resident set the highest)")
-    for name in ("before", "after"):
-        r = runs[name]
-        print(f"{name}:")
-        for key in ("shown", "hidden", "shown again"):
-            print(cpu_line(f"{key}:", median_cpu(r, key)))
-            print("    rounds: " + ", ".join(f"{c[0] + c[1]:.2f} ({c[0]:.2f} + {c[1]:.2f})" for c in (run[key] for run in r)))
-        startups = [t for run in r for t in run["startups"]]
-        print(f"  start-up to fire shown: median {statistics.median(startups):.1f} ms of {len(startups)} "
-              f"(min {min(startups):.1f}, max {max(startups):.1f})")
-        rss = [run["rss"] for run in r]
-        print(f"  peak resident set:      {max(rss):.1f} MB (rounds: {', '.join(f'{m:.1f}' for m in rss)})")
-    if flames:
-        f = [statistics.median(c[0][i] for c in flames) for i in range(2)]
-        w, h = flames[0][1]
-        print(cpu_line(f"xflame {w}x{h}:", f))
-        print("    rounds: " + ", ".join(f"{c[0][0] + c[0][1]:.2f}" for c in flames))
-    b, a = median_cpu(runs["before"], "shown"), median_cpu(runs["after"], "shown")
-    print(f"  shown, after / before:  {(a[0] + a[1]) / (b[0] + b[1]):5.2f} (client {a[0] / b[0]:.2f}, "
-          f"X server {a[1] / b[1] if b[1] else float('nan'):.2f})")
-    if flames:
-        print(f"  after / xflame:         {(a[0] + a[1]) / (f[0] + f[1]):5.2f}")
+
+def measure_startups(subjects, scenario, starts):
+    """Start-ups of each subject in turn, in one server."""
+    times = [[] for _ in subjects]
+    with scenario.server() as server:
+        origins = []
+        for s in subjects:
+            run = Running(s, server)
+            origins.append(server.geometry(run.window)[:2])
+            run.stop()
+        for _ in range(starts):
+            for s, origin, t in zip(subjects, origins, times):
+                time.sleep(0.3)
+                t.append(startup_ms(s, server, origin))
+    return times
+
+
+@dataclass
+class Rounds:
+    """CPU of two subjects, each in a server of its own, round after round."""
+    sizes: list  # of each subject's window
+    alternating: tuple = ([], [])  # one at a time, the other stopped (SIGSTOP)
+    together: tuple = ([], [])  # both running, measured over the same seconds
+
+
+def measure_rounds(subjects, scenario, args):
+    """Alternating rounds, A B then B A so that a drift of the shared machine's load weighs on
+    both alike, each followed by one with both running."""
+    servers = [scenario.server(), scenario.server()]
+    runs = []
+    try:
+        runs = [Running(s, server) for s, server in zip(subjects, servers)]
+        rounds = Rounds([r.server.geometry(r.window)[2:] for r in runs], ([], []), ([], []))
+        time.sleep(args.warmup)
+        for n in range(args.rounds):
+            for i in ((0, 1) if n % 2 == 0 else (1, 0)):
+                runs[1 - i].pause()
+                runs[i].resume()
+                time.sleep(RESUME_SECONDS)
+                rounds.alternating[i].append(measure_cpu([runs[i]], args.seconds)[0])
+            for r in runs:
+                r.resume()
+            time.sleep(RESUME_SECONDS)
+            for i, cpu in enumerate(measure_cpu(runs, args.seconds)):
+                rounds.together[i].append(cpu)
+    finally:
+        for r in runs:
+            r.stop()
+        for server in servers:
+            server.stop()
+    return rounds
+
+
+def print_rounds(subjects, rounds, args):
+    labels = [f"{s.label} ({w}x{h})" for s, (w, h) in zip(subjects, rounds.sizes)]
+    print(f"CPU, client + server, {args.rounds} rounds of {args.seconds:g} s, each program in a server of its own:")
+    for name, sample in (("alternating", rounds.alternating), ("simultaneous", rounds.together)):
+        print(f"  {name}:")
+        for label, cpus in zip(labels, sample):
+            print(f"    {label}: {spread([c.total for c in cpus], ' %')}")
+            print(f"      client {spread([c.client for c in cpus])}; server {spread([c.server for c in cpus])}")
+        ratios = [x.total / y.total for x, y in zip(*sample)]
+        print(f"    first / second, round by round: {spread(ratios)}")
+
+
+def print_figures(label, scenario, f):
+    print(f"{label} in {scenario.description}, {os.cpu_count()} cores, {time.strftime('%Y-%m-%d')}")
+    print(f"  shown:                  {f.shown}")
+    print(f"  hidden:                 {f.hidden}")
+    print(f"  shown again:            {f.shown_again}")
+    print(f"  server idle:            {f.server_idle:5.2f} % of one core")
+    print(f"  start-up to fire shown: {spread(f.startups_ms, ' ms')}")
+    print(f"  peak resident set:      {f.rss_mb:.1f} MB")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
-    parser.add_argument("--seconds", type=float, default=10, help="length of each CPU measurement")
+    parser.add_argument("--versus", help="another build to compare with, in place of the yardstick")
+    parser.add_argument("--scenario", choices=SCENARIOS, default="xvfb")
+    parser.add_argument("--seconds", type=float, default=5, help="length of each CPU measurement")
+    parser.add_argument("--rounds", type=int, default=8, help="rounds of the CPU comparison")
     parser.add_argument("--starts", type=int, default=10, help="start-ups to take the median of")
     parser.add_argument("--warmup", type=float, default=10, help="seconds to run before measuring the CPU")
-    parser.add_argument("--baseline", help="another build of the program to measure side by side, alternating")
-    parser.add_argument("--rounds", type=int, default=2, help="rounds of the side by side comparison")
     args = parser.parse_args()
-    xflame = next((p for p in XFLAME_CANDIDATES if os.path.exists(p)), shutil.which("xflame"))
+    scenario = SCENARIOS[args.scenario]
 
-    x = Xvfb()
-    try:
-        screen = Screen(x.display)
-        if args.baseline:
-            compare(x, screen, xflame, args)
-            return 0
-        results = measure_program(x, screen, args.program, args)
-        time.sleep(1)
-        idle_x = measure_cpu([x.process.pid], args.seconds / 2)[0]
-        flame = measure_xflame(x, xflame, args.seconds)
-    finally:
-        x.stop()
+    first = program(args.program, scenario)
+    if args.versus:
+        second = program(args.versus, scenario)
+        subjects = (first, second)
+        print(f"first:  {first.label}\nsecond: {second.label}\nin {scenario.description}")
+        print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
+        print("start-up to fire shown, in turn:")
+        for s, times in zip(subjects, measure_startups(subjects, scenario, args.starts)):
+            print(f"  {s.label}: {spread(times, ' ms')}")
+        return 0
 
-    cores = os.cpu_count()
-    print(f"whole program under Xvfb ({SCREEN_W}x{SCREEN_H}x24, no window manager), {cores} cores, "
-          f"{time.strftime('%Y-%m-%d')}")
-    a = results["shown"]
-    print(f"  ardelume, shown:        {a[0] + a[1]:5.2f} % of one core (client {a[0]:.2f} %, X server {a[1]:.2f} %)")
-    h = results["hidden"]
-    print(f"  ardelume, hidden:       {h[0] + h[1]:5.2f} % of one core (client {h[0]:.2f} %, X server {h[1]:.2f} %)")
-    s = results["shown again"]
-    print(f"  ardelume, shown again:  {s[0] + s[1]:5.2f} % of one core (client {s[0]:.2f} %, X server {s[1]:.2f} %)")
-    if flame:
-        f, (w, hh) = flame
-        print(f"  xflame {w}x{hh}:         {f[0] + f[1]:5.2f} % of one core (client {f[0]:.2f} %, X server {f[1]:.2f} %)")
-        print(f"  ardelume / xflame:      {(a[0] + a[1]) / (f[0] + f[1]):5.2f}")
-    else:
-        print("  xflame: not installed, no comparison")
-    print(f"  X server idle:          {idle_x:5.2f} % of one core")
-    startups = results["startups"]
-    print(f"  start-up to fire shown: median {statistics.median(startups):.1f} ms of {len(startups)} "
-          f"(min {min(startups):.1f}, max {max(startups):.1f})")
-    print(f"  peak resident set:      {results['rss']:.1f} MB")
+    print_figures(first.label, scenario, measure_program(first, scenario, args))
+    subjects = (first, yardstick(scenario))
+    print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
     return 0
 
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every performance figure in one run: the model beside the literal version and the floor
-# sweep (bench/ModelBench.cpp), then the whole program under Xvfb beside xflame, the
-# screensaver collection's fire hack, at the same size (bench/ProgramBench.py).
-# Arguments go to the whole-program part, e.g. --seconds 20 --starts 10.
+# sweep (bench/ModelBench.cpp), then the whole program under Xvfb (bench/ProgramBench.py):
+# its own figures, and its CPU beside xflame's at the same size, client plus X server, in
+# alternating and simultaneous rounds. Arguments go to the whole-program part, e.g.
+# --rounds 16 --seconds 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh

@@ -1,0 +1,175 @@
+"""What the whole-program benchmarks share: the window's facts, an X server of their own, and
+the CPU and memory counters of a process."""
+
+import ctypes
+import glob
+import os
+import select
+import signal
+import subprocess
+import time
+
+# The main window as the program makes it; the end-to-end tests check the same facts.
+CAPTION = "Ardelume - Version 1.0"
+CLIENT_SIZE = (583, 657)
+BOX_LEFT, BOX_TOP = 27, 18  # the paint box inside the window's client area
+BOX_SIZE = 520
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread of a process, from the scheduler's nanosecond counters."""
+    total = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
+
+
+def status(pid):
+    """The fields of /proc/PID/status, by name."""
+    with open(f"/proc/{pid}/status") as f:
+        return {k: v.strip() for k, v in (line.split(":", 1) for line in f if ":" in line)}
+
+
+def peak_rss_mb(pid):
+    return int(status(pid)["VmHWM"].split()[0]) / 1024
+
+
+def stop(process):
+    """Ends a process with SIGTERM, or SIGKILL if it does not end within 5 s."""
+    if process.poll() is not None:
+        return
+    process.send_signal(signal.SIGCONT)  # a stopped process would not act on SIGTERM
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int),
+    ]
+
+
+class Xvfb:
+    """An X server of its own on a display number that Xvfb picks itself (-displayfd), so that
+    runs in parallel never race for one. `env` is an environment in which Qt clients use it.
+    A display server for the benchmarks offers what this one does: `pids` (whose CPU counts as
+    the server's), `env`, and the window methods below."""
+
+    def __init__(self, width=1280, height=1024):
+        self.size = (width, height)
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-br", "-noreset"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        # Xvfb writes the number once it accepts connections; an early end closes the pipe empty.
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.wait()
+            raise RuntimeError(f"Xvfb did not start (exit code {self.process.returncode})")
+        self.display = f":{number}"
+        self.pids = [self.process.pid]
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.xlib = None
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def find_window(self, pid, caption=None, timeout=10):
+        """The id of the first visible window with that caption, or else of the process."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            args = ["xdotool", "search", "--onlyvisible"] + (["--name", f"^{caption}$"] if caption else
+                                                             ["--pid", str(pid)])
+            out = subprocess.run(args, env=self.env, capture_output=True, text=True).stdout.split()
+            if out:
+                return out[0]
+            time.sleep(0.05)
+        raise RuntimeError(f"no window for process {pid}")
+
+    def geometry(self, window):
+        """Left, top, width and height of a window's client area on the screen."""
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.env,
+                             capture_output=True, text=True, check=True).stdout
+        values = dict(line.split("=") for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def set_mapped(self, window, mapped):
+        subprocess.run(["xdotool", "windowmap" if mapped else "windowunmap", window], env=self.env, check=True)
+
+    def row(self, left, top, width):
+        """One row of pixels of the screen as (r, g, b) tuples, read through libX11, which is
+        cheap enough to poll every millisecond."""
+        x, connection, root = self.connection()
+        image = x.XGetImage(connection, root, left, top, width, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return []
+        img = image.contents
+        data = ctypes.string_at(img.data, img.bytes_per_line)
+        x.XDestroyImage(image)
+        step = img.bits_per_pixel // 8
+        return [(data[i * step + 2], data[i * step + 1], data[i * step]) for i in range(width)]
+
+    def watch_maps(self):
+        """From now on, keeps the map notifications of the screen's top-level windows."""
+        x, connection, root = self.connection()
+        x.XSelectInput(connection, root, 1 << 19)  # SubstructureNotifyMask
+        x.XSync(connection, 1)  # and drops what came before
+
+    def wait_for_map(self, timeout):
+        """Waits without polling the server until a top-level window is mapped (watch_maps)."""
+        x, connection, _ = self.connection()
+        event = (ctypes.c_long * 24)()
+        deadline = time.monotonic() + timeout
+        while True:
+            while x.XPending(connection):
+                x.XNextEvent(connection, event)
+                if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] == 19:  # MapNotify
+                    return
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise RuntimeError("no window was mapped")
+            select.select([x.XConnectionNumber(connection)], [], [], left)
+
+    def connection(self):
+        if self.xlib is None:
+            x = ctypes.CDLL("libX11.so.6")
+            x.XOpenDisplay.restype = ctypes.c_void_p
+            x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x.XDefaultRootWindow.restype = ctypes.c_ulong
+            x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            x.XGetImage.restype = ctypes.POINTER(XImage)
+            x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+            connection = x.XOpenDisplay(self.display.encode())
+            if not connection:
+                raise RuntimeError(f"cannot open display {self.display}")
+            x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+            x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            x.XPending.argtypes = [ctypes.c_void_p]
+            x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+            x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+            self.xlib = (x, connection, x.XDefaultRootWindow(connection))
+        return self.xlib
