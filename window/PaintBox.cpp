@@ -8,8 +8,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
+// Canvas pixels are the box's logical pixels, so a part of one is the same part of the other.
+TPixelRect ToCanvas(const QRect& logical)
+{
+    return { logical.left(), logical.top(), logical.right() + 1, logical.bottom() + 1 };
+}
+
+QRect ToLogical(const TPixelRect& part)
+{
+    return QRect(part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
+}
+
+/// Calls `show` with the rectangle around each run of neighbouring stripes that have damage:
+/// the X server and Qt's backing store copy a rectangle row by row, and a row of 16 pixels
+/// costs nearly as much as a long one, so a few wide rectangles beat many narrow ones.
+template <typename TShow>
+void ForEachDamagedPart(const TDamage& damage, TShow show)
+{
+    for (int s = 0; s < TDamage::Stripes;) {
+        if (damage.Rows[s].IsEmpty()) {
+            ++s;
+            continue;
+        }
+        TPixelRect part { s * TDamage::StripeWidth, damage.Rows[s].Top, 0, damage.Rows[s].Bottom };
+        for (; s < TDamage::Stripes && !damage.Rows[s].IsEmpty(); ++s) {
+            part.Top = std::min(part.Top, damage.Rows[s].Top);
+            part.Bottom = std::max(part.Bottom, damage.Rows[s].Bottom);
+        }
+        part.Right = std::min(s * TDamage::StripeWidth, TDrawingSurface::Width);
+        show(part);
+    }
+}
+
+/// The first device pixel whose centre lies beyond `edge` (in device pixels).
+int FirstPixelAfter(qreal edge) { return static_cast<int>(std::floor(edge + 0.5)); }
+
 TPixelRect Union(const TPixelRect& a, const TPixelRect& b)
 {
     if (a.IsEmpty())
@@ -50,13 +86,14 @@ void TPaintBox::Present()
 {
     if (!Shown() || PresentStraight())
         return;
+    // Qt paints and shows only the parts that were drawn on.
     PresentPending = true;
-    update();
+    ForEachDamagedPart(Surface.TakeDamage(), [this](const TPixelRect& part) { update(ToLogical(part)); });
 }
 
 bool TPaintBox::PresentStraight()
 {
-    // Where one canvas pixel is not one device pixel, Qt's painter does the scaling.
+    // Where one canvas pixel is not one device pixel, the paint event does the scaling.
     if (devicePixelRatioF() != 1)
         return false;
     // The top-level's X window; the box itself has none.
@@ -71,26 +108,13 @@ bool TPaintBox::PresentStraight()
         }
     }
     // Only what was drawn since the last present: the rest of the screen already shows the
-    // canvas, because Qt's paints show it as it is too. Each run of neighbouring stripes
-    // with damage goes in one put of the rectangle around it: the X server copies a
-    // rectangle row by row, and a row of 16 pixels costs it nearly as much as a long one.
+    // canvas, because Qt's paints show it as it is too.
     const QPoint at = mapTo(window(), QPoint(0, 0));
-    const TDamage damage = Surface.TakeDamage();
     bool put = false;
-    for (int s = 0; s < TDamage::Stripes;) {
-        if (damage.Rows[s].IsEmpty()) {
-            ++s;
-            continue;
-        }
-        TPixelRect part { s * TDamage::StripeWidth, damage.Rows[s].Top, 0, damage.Rows[s].Bottom };
-        for (; s < TDamage::Stripes && !damage.Rows[s].IsEmpty(); ++s) {
-            part.Top = std::min(part.Top, damage.Rows[s].Top);
-            part.Bottom = std::max(part.Bottom, damage.Rows[s].Bottom);
-        }
-        part.Right = std::min(s * TDamage::StripeWidth, TDrawingSurface::Width);
+    ForEachDamagedPart(Surface.TakeDamage(), [&](const TPixelRect& part) {
         Presenter->Put(part, at.x(), at.y());
         put = true;
-    }
+    });
     if (put)
         Presenter->Finish();
     return true;
@@ -162,42 +186,65 @@ void TPaintBox::paintEvent(QPaintEvent* event)
         Surface.ResetClip();
     }
 
-    // One canvas pixel takes the same whole number of device pixels in both directions,
-    // drawn without smoothing, so that every cell stays a crisp square at any scale. At a
-    // fractional scale the strip that is left over on the right and at the bottom is black.
     QPainter painter(this);
-    const qreal ratio = devicePixelRatioF();
-    const int scale = std::max(1, static_cast<int>(ratio));
-    painter.scale(1 / ratio, 1 / ratio);
-    const QRect target(0, 0, TDrawingSurface::Width * scale, TDrawingSurface::Height * scale);
-    painter.drawImage(target, Picture);
-    const int deviceWidth = static_cast<int>(std::ceil(width() * ratio));
-    const int deviceHeight = static_cast<int>(std::ceil(height() * ratio));
-    if (deviceWidth > target.width())
-        painter.fillRect(target.width(), 0, deviceWidth - target.width(), deviceHeight, Qt::black);
-    if (deviceHeight > target.height())
-        painter.fillRect(0, target.height(), target.width(), deviceHeight - target.height(), Qt::black);
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == std::floor(toDevice.dx())
+        && toDevice.dy() == std::floor(toDevice.dy())) {
+        for (const QRect& part : event->region())
+            painter.drawImage(part, Picture, part);
+        return;
+    }
+    if (toDevice != ScaledFor)
+        FitScaling(toDevice);
+    // Drawn one to one in device pixels, so that the painter only copies.
+    painter.setWorldTransform(toDevice.inverted());
+    for (const QRect& part : event->region())
+        DrawScaled(painter, part);
 }
 
-qreal TPaintBox::CanvasPerLogical() const
+void TPaintBox::DrawScaled(QPainter& painter, const QRect& logical)
 {
-    const qreal ratio = devicePixelRatioF();
-    return ratio / std::max(1, static_cast<int>(ratio));
+    const QRectF over = ScaledFor.mapRect(QRectF(logical));
+    const int left = std::max(DeviceBox.left(), FirstPixelAfter(over.left()));
+    const int top = std::max(DeviceBox.top(), FirstPixelAfter(over.top()));
+    const int right = std::min(DeviceBox.right() + 1, FirstPixelAfter(over.right()));
+    const int bottom = std::min(DeviceBox.bottom() + 1, FirstPixelAfter(over.bottom()));
+    if (left >= right || top >= bottom)
+        return;
+    const std::uint32_t* canvas = std::as_const(Surface).Bits();
+    for (int y = top; y < bottom; ++y) {
+        const std::uint32_t* from = canvas + CellOfRow[y - DeviceBox.top()] * TDrawingSurface::Width;
+        auto* to = reinterpret_cast<std::uint32_t*>(Scaled.scanLine(y - DeviceBox.top())) - DeviceBox.left();
+        const int* cell = CellOfColumn.data() - DeviceBox.left();
+        for (int x = left; x < right; ++x)
+            to[x] = from[cell[x]];
+    }
+    painter.drawImage(QPoint(left, top), Scaled,
+        QRect(left - DeviceBox.left(), top - DeviceBox.top(), right - left, bottom - top));
 }
 
-TPixelRect TPaintBox::ToCanvas(const QRect& logical) const
+void TPaintBox::FitScaling(const QTransform& toDevice)
 {
-    const qreal f = CanvasPerLogical();
-    return { static_cast<int>(std::floor(logical.left() * f)), static_cast<int>(std::floor(logical.top() * f)),
-        static_cast<int>(std::ceil((logical.right() + 1) * f)),
-        static_cast<int>(std::ceil((logical.bottom() + 1) * f)) };
-}
-
-QRect TPaintBox::ToLogical(const TPixelRect& part) const
-{
-    const qreal f = CanvasPerLogical();
-    const int left = static_cast<int>(std::floor(part.Left / f));
-    const int top = static_cast<int>(std::floor(part.Top / f));
-    return QRect(left, top, static_cast<int>(std::ceil(part.Right / f)) - left,
-        static_cast<int>(std::ceil(part.Bottom / f)) - top);
+    // Device pixel p shows the cell under its centre, p + 0.5, so that each cell takes the
+    // device pixels whose centres fall in it: whole squares at whole scale factors, and at
+    // fractional ones 1 or 2 pixels, spread as evenly as the box's edges allow. A centre on
+    // an edge goes to the right or lower side, as in Qt's clipping of the widgets.
+    ScaledFor = toDevice;
+    const auto edges = [](qreal origin, qreal scale, int size, std::vector<int>& cells) {
+        const int first = FirstPixelAfter(origin);
+        const int end = FirstPixelAfter(origin + size * scale);
+        cells.resize(std::max(0, end - first));
+        for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+            // Divided rather than multiplied by the inverse, so that a centre on an edge
+            // stays exactly on it.
+            const qreal logical = (first + i + 0.5 - origin) / scale;
+            cells[i] = std::clamp(static_cast<int>(std::ceil(logical)) - 1, 0, size - 1);
+        }
+        return std::pair { first, end };
+    };
+    const auto [left, right] = edges(toDevice.dx(), toDevice.m11(), TDrawingSurface::Width, CellOfColumn);
+    const auto [top, bottom] = edges(toDevice.dy(), toDevice.m22(), TDrawingSurface::Height, CellOfRow);
+    DeviceBox = QRect(left, top, right - left, bottom - top);
+    if (Scaled.size() != DeviceBox.size())
+        Scaled = QImage(DeviceBox.size(), QImage::Format_RGB32);
 }

@@ -5,19 +5,26 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRect>
+#include <QTransform>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class QPainter;
 class TShmPresenter;
 
 // Qt paints a widget only from its paint event and answers uncovering from its own copy of
 // the window, so this paint box owns the canvas the fire is drawn on, shows it after every
 // tick without running the paint handler (on X straight from the canvas, past Qt's copy),
 // and runs the handler, with the canvas clipped to the part concerned, only when the
-// platform or a caller asks for a repaint.
+// platform or a caller asks for a repaint. Canvas pixel (x, y) is the box's logical pixel
+// (x, y) at every scale; where that is not one device pixel, the box scales the canvas
+// itself, nearest-neighbour, because Qt's painter would smooth a fractional scale or leave
+// part of the box out.
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
@@ -47,14 +54,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// Canvas pixels per logical pixel: the device pixel ratio over the whole device pixels
-    /// that one canvas pixel takes.
-    qreal CanvasPerLogical() const;
-    /// The canvas pixels under a rectangle of the box, rounded outwards.
-    TPixelRect ToCanvas(const QRect& logical) const;
-    /// The box's rectangle over a part of the canvas, rounded outwards.
-    QRect ToLogical(const TPixelRect& part) const;
     void AddRepaint(const TPixelRect& part);
+    /// Draws the part `logical` of the box from the canvas, scaled through Scaled, with a
+    /// painter that paints in device pixels.
+    void DrawScaled(QPainter& painter, const QRect& logical);
+    /// Makes CellOfColumn, CellOfRow and Scaled fit the box's device pixels under `toDevice`.
+    void FitScaling(const QTransform& toDevice);
     bool Shown() const;
     /// Shows the canvas with a put straight into the X window; false where that cannot be done.
     bool PresentStraight();
@@ -62,6 +67,14 @@ private:
     TCanvasMemory Memory;
     TDrawingSurface& Surface { Memory.Surface() };
     QImage Picture; // the canvas's own pixels, wrapped without a copy
+    // Where a canvas pixel is not one device pixel: the device pixels of the box (in the
+    // window's backing store), the canvas cell that each of its columns and rows shows, and
+    // the box's picture at device size, kept up to date only where it is painted.
+    QRect DeviceBox;
+    QTransform ScaledFor;
+    std::vector<int> CellOfColumn;
+    std::vector<int> CellOfRow;
+    QImage Scaled;
     std::unique_ptr<TShmPresenter> Presenter;
     std::uintptr_t StraightFailedFor { 0 }; // the X window for which the presenter could not be made
     TPixelRect PendingRepaint {}; // bounding rectangle of the parts to repaint, in canvas pixels

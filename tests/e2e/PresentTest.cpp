@@ -2,6 +2,7 @@
 // the X window and Qt paints only repaints: what the server shows is read back from the
 // window and compared with the canvas, pixel for pixel.
 
+#include "ScaledBox.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 
@@ -29,45 +30,44 @@ protected:
         Form->PaintBox1.installEventFilter(&Counter);
     }
 
-    /// Device pixels per canvas pixel: the paint box shows every cell as a square of them.
-    int Scale() const { return std::max(1, static_cast<int>(Form->PaintBox1.devicePixelRatioF())); }
-
     /// Where the canvas does not match what the X server shows of the box: the number of
-    /// cells whose device pixels are not all the cell's colour, counted inside `part` (in
-    /// canvas pixels) against `inside` and outside it against `outside`.
+    /// device pixels of the box that do not show their cell, inside `part` (in canvas pixels)
+    /// as `inside` has it and outside it as `outside` has it. At a fractional scale, a part
+    /// given in device pixels by the X server takes in the logical pixels it touches, so
+    /// there the ring of cells around `part` may show either.
     int CellsShownWrong(const TDrawingSurface& inside, const TDrawingSurface& outside, const TPixelRect& part)
     {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t* connection = x11->connection();
-        const int scale = Scale();
         const qreal ratio = Form->devicePixelRatioF();
-        const QPoint at = Form->PaintBox1.mapTo(Form.get(), QPoint(0, 0));
-        const int size = TDrawingSurface::Width * scale;
+        const QPoint origin = Form->PaintBox1.mapTo(Form.get(), QPoint(0, 0));
+        const QRect area = DeviceArea(origin, ratio);
         // The server handles a client's requests in order, so this reads what every put and
         // flush made so far has left, on the connection that Qt and the paint box use.
         const auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP,
-            static_cast<xcb_drawable_t>(Form->windowHandle()->winId()),
-            static_cast<std::int16_t>(std::lround(at.x() * ratio)),
-            static_cast<std::int16_t>(std::lround(at.y() * ratio)), static_cast<std::uint16_t>(size),
-            static_cast<std::uint16_t>(size), ~0u);
+            static_cast<xcb_drawable_t>(Form->windowHandle()->winId()), static_cast<std::int16_t>(area.left()),
+            static_cast<std::int16_t>(area.top()), static_cast<std::uint16_t>(area.width()),
+            static_cast<std::uint16_t>(area.height()), ~0u);
         std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
             xcb_get_image_reply(connection, cookie, nullptr), &std::free);
-        if (!image || xcb_get_image_data_length(image.get()) != size * size * 4) {
+        if (!image || xcb_get_image_data_length(image.get()) != area.width() * area.height() * 4) {
             ADD_FAILURE() << "could not read the box back from the X server";
             return -1;
         }
         const auto* shown = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-        int wrong = 0;
-        for (int y = 0; y < TDrawingSurface::Height; ++y)
-            for (int x = 0; x < TDrawingSurface::Width; ++x) {
-                const std::uint32_t expected = (part.Contains(x, y) ? inside : outside).Pixel(x, y);
-                bool right = true;
-                for (int dy = 0; dy < scale; ++dy)
-                    for (int dx = 0; dx < scale; ++dx)
-                        right &= (shown[(y * scale + dy) * size + x * scale + dx] | 0xFF000000u) == expected;
-                wrong += !right;
-            }
-        return wrong;
+        const TShownCount count = CompareShownBox(
+            origin, ratio, area,
+            [&](int x, int y) { return shown[(y - area.top()) * area.width() + x - area.left()]; },
+            [&](int x, int y, std::uint32_t colour) {
+                if (part.Contains(x, y))
+                    return colour == inside.Pixel(x, y);
+                const bool ring = ratio != std::floor(ratio)
+                    && TPixelRect { part.Left - 1, part.Top - 1, part.Right + 1, part.Bottom + 1 }.Contains(x, y);
+                return colour == outside.Pixel(x, y) || (ring && colour == inside.Pixel(x, y));
+            });
+        const int side = static_cast<int>(std::lround(TDrawingSurface::Width * ratio));
+        EXPECT_NEAR(count.InBox, side * side, 2 * side);
+        return count.Wrong;
     }
 
     int CellsShownWrong() { return CellsShownWrong(Canvas(), Canvas(), TDrawingSurface::Whole); }
@@ -78,8 +78,8 @@ protected:
 // Catches ticks that do not reach the screen as drawn: a put at the wrong place, in the wrong
 // pixel format or from a stale canvas. Where a canvas pixel is one device pixel, the ticks
 // must not go through Qt's paint events (each one a paint, a copy of the box and a flush);
-// where Qt scales the window, they must, because the painter makes each cell a square of
-// device pixels. CTest runs this at scale factors 1 and 2.
+// where Qt scales the window, they go through a paint of the parts drawn on. CTest runs this
+// at scale factors 1, 1.25, 1.5, 1.75, 2 and 3.
 TEST_F(PresentTest, EveryTickReachesTheScreenExactly)
 {
     const bool straight = Form->PaintBox1.devicePixelRatioF() == 1;

@@ -1,9 +1,14 @@
+#include "ScaledBox.h"
 #include "WindowFixture.h"
 
 #include <QEvent>
+#include <QBackingStore>
 #include <QExposeEvent>
+#include <QImage>
+#include <QPaintDevice>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -190,25 +195,31 @@ TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
     ExpectSameFire(*expected);
 }
 
-// Catches a canvas shown smoothed or scaled by a fraction of a device pixel: every cell must
-// cover the same whole number of device pixels in both directions, all in the cell's colour.
-// CTest runs this also at scale factors 1.5 and 2.
-TEST_F(WindowTest, CellsStayCrispSquaresAtAnyScale)
+// Catches a canvas shown smoothed, shown one device pixel off, or leaving part of the box
+// out (at fractional scales Qt's painter would show it on the top-left 520 x 520 device
+// pixels only): every device pixel of the box in the window's backing store shows the cell
+// under its centre, and there are as many as the box is wide and high at this scale. CTest
+// runs this at scale factors 1, 1.25, 1.5, 1.75, 2 and 3.
+TEST_F(WindowTest, CanvasFillsTheBoxAtEveryScale)
 {
     ShowAndSettle();
     for (int tick = 0; tick < 10; ++tick)
         Form->Timer1.RunTick();
-    // The grab paints the picture that the last tick asked to show.
-    const QImage shown = Form->PaintBox1.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const qreal ratio = Form->PaintBox1.devicePixelRatioF();
-    const int scale = std::max(1, static_cast<int>(ratio));
-    ASSERT_GE(shown.width(), TDrawingSurface::Width * scale);
-    ASSERT_GE(shown.height(), TDrawingSurface::Height * scale);
-    int wrong = 0;
-    for (int y = 0; y < TDrawingSurface::Height * scale; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-        for (int x = 0; x < TDrawingSurface::Width * scale; ++x)
-            wrong += (line[x] | 0xFF000000u) != Canvas().Pixel(x / scale, y / scale);
-    }
-    EXPECT_EQ(wrong, 0) << "at device pixel ratio " << ratio;
+    PaintCellPattern(Canvas());
+    Form->PaintBox1.Present();
+    Settle();
+    // The window's backing store, in device pixels, is what the platform is given to show.
+    QPaintDevice* store = Form->backingStore()->paintDevice();
+    ASSERT_EQ(store->devType(), QInternal::Image);
+    const QImage shown = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = Form->devicePixelRatioF();
+    const QPoint origin = Form->PaintBox1.mapTo(Form.get(), QPoint(0, 0));
+    const QRect area = DeviceArea(origin, ratio);
+    ASSERT_TRUE(shown.rect().contains(area)) << "the window's picture is too small at " << ratio;
+    const TShownCount count = CompareShownBox(
+        origin, ratio, area, [&](int x, int y) { return shown.pixel(x, y); },
+        [&](int x, int y, std::uint32_t colour) { return colour == Canvas().Pixel(x, y); });
+    EXPECT_EQ(count.Wrong, 0) << "of " << count.InBox << " at device pixel ratio " << ratio;
+    const int side = static_cast<int>(std::lround(TDrawingSurface::Width * ratio));
+    EXPECT_NEAR(count.InBox, side * side, 2 * side) << "at device pixel ratio " << ratio;
 }
