@@ -26,5 +26,6 @@ ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-uti
 # What re-rendering the icon's PNGs from its SVG needs (packaging/icons/render.sh); the
 # PNGs are committed, so nothing else needs it.
 ARDELUME_ICON_PACKAGES=(librsvg2-bin)
-# What checking the desktop entry and metainfo, and building the .deb, need.
-ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file)
+# What checking the desktop entry and metainfo, building the .deb and judging it with
+# lintian need.
+ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the desktop entry and the AppStream metainfo, installs into a staging folder
-# with `cmake --install` and checks what lands there, and builds the .deb with CPack
-# (the `package` preset, in build/package).
+# with `cmake --install` and checks what lands there, builds the .deb with CPack (the
+# `package` preset, in build/package) and has lintian judge it.
 #
 #   bash tools/package.sh             # build and check the package
 #   bash tools/package.sh --install   # also install it on this machine with apt-get, run
@@ -24,12 +24,32 @@ ardelume_install "${ARDELUME_BUILD_PACKAGES[@]}" "${ARDELUME_PACKAGE_PACKAGES[@]
 id=io.github.ardelume.Ardelume
 fail() { echo "package: $*" >&2; exit 1; }
 
-echo "package: checking the desktop entry and the metainfo"
-desktop-file-validate "packaging/$id.desktop"
-appstreamcli validate --no-net "packaging/$id.metainfo.xml"
+# The desktop entry passes with nothing said, and the metainfo with nothing above a note
+# (an info or a pedantic remark) even when checked pedantically.
+check_desktop_entry() {
+    local said
+    said=$(desktop-file-validate "$1" 2>&1) || fail "desktop-file-validate rejects $1: $said"
+    [ -z "$said" ] || fail "desktop-file-validate has remarks on $1: $said"
+}
+check_metainfo() {
+    local said
+    said=$(appstreamcli validate --no-net --pedantic "$1" 2>&1) || fail "appstreamcli rejects $1: $said"
+    ! grep -Eq '^[EW]:' <<<"$said" || fail "appstreamcli warns about $1: $said"
+}
 
 cmake --preset package
 cmake --build --preset package
+
+echo "package: checking the desktop entry and the metainfo"
+check_desktop_entry "packaging/$id.desktop"
+check_metainfo "build/package/packaging/$id.metainfo.xml"
+# With a public address the metainfo also carries the screenshot; configuring is enough to
+# write it.
+cmake -S . -B build/package-url -G Ninja -DARDELUME_TESTS=OFF -DARDELUME_BENCH=OFF \
+    -DARDELUME_PUBLIC_URL=https://example.org/ardelume >/dev/null
+grep -Fq '<image type="source">https://example.org/ardelume/docs/screenshot.png</image>' \
+    "build/package-url/packaging/$id.metainfo.xml" || fail "ARDELUME_PUBLIC_URL gives no screenshot"
+check_metainfo "build/package-url/packaging/$id.metainfo.xml"
 
 # What `cmake --install` must put under the prefix, relative to it.
 expected=(
@@ -37,6 +57,9 @@ expected=(
     share/applications/$id.desktop
     share/metainfo/$id.metainfo.xml
     share/icons/hicolor/scalable/apps/$id.svg
+    share/man/man1/ardelume.1.gz
+    share/doc/ardelume/copyright
+    share/doc/ardelume/changelog.gz
 )
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -57,8 +80,8 @@ for size in 16 32 48 64 128 256; do
     file "$stage/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "PNG image data, $size x $size" ||
         fail "the ${size}x${size} icon is not a ${size}x${size} PNG"
 done
-desktop-file-validate "$stage/usr/share/applications/$id.desktop"
-appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml"
+check_desktop_entry "$stage/usr/share/applications/$id.desktop"
+check_metainfo "$stage/usr/share/metainfo/$id.metainfo.xml"
 echo "package: cmake --install installs the ${#expected[@]} expected files"
 
 rm -f build/package/ardelume_*.deb
@@ -74,6 +97,13 @@ done
 listed=$(dpkg-deb --contents "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)
 [ "$listed" = "$wanted" ] || fail "the .deb holds other files than expected:
 $(diff <(echo "$wanted") <(echo "$listed"))"
+
+# Lintian judges the package as Debian's archive would. Its errors and warnings fail the
+# build. It needs no override: nothing it says about this package is wrong.
+echo "package: lintian $deb"
+lintian --fail-on error,warning --display-info "$deb" ||
+    fail "lintian finds fault with $deb"
+echo "package: lintian reports no error and no warning"
 
 [ "$install_it" = yes ] || exit 0
 
