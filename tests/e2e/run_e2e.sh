@@ -55,6 +55,14 @@ echo "e2e: window $window"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
 [ "$geometry" = 583x657 ] || fail "client size is $geometry, not 583x657"
 
+# Docks on X tie the window to its launcher by the window class that the desktop entry names.
+entry=$(dirname "$0")/../../packaging/io.github.ardelume.Ardelume.desktop
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+window_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = ".*", "\(.*\)"$/\1/p')
+[ -n "$startup_class" ] && [ "$window_class" = "$startup_class" ] ||
+    fail "the window's class is \"$window_class\", the desktop entry's StartupWMClass \"$startup_class\""
+echo "e2e: window class $window_class, as the desktop entry says"
+
 # The fire needs a moment to spread: look again until the picture is complete, but stop at
 # the first picture that is wrong.
 judge() {
