@@ -28,11 +28,21 @@ inline constexpr int BallCount = 16;
 struct TRowRange {
     static constexpr int ChunkRows = 16;
 
-    int Top { 2 };
+    int Top { PassFirstRow };
     int Bottom { PassLast };
-    std::uint64_t Chunks { ChunksOf(2, PassLast) };
+    std::uint64_t Chunks { ChunksOf(PassFirstRow, PassLast) };
 
     bool IsEmpty() const { return Top > Bottom; }
+
+    /// Narrows Top..Bottom to the first and last hot cell of column `col`: cells at 0..3 at
+    /// either end cannot change in a pass.
+    void Tighten(const THeatValue* col)
+    {
+        while (Top <= Bottom && col[Top] <= 3)
+            ++Top;
+        while (Top <= Bottom && col[Bottom] <= 3)
+            --Bottom;
+    }
 
     /// The chunk bits of rows top..bottom (0 <= top <= bottom <= PassLast).
     static constexpr std::uint64_t ChunksOf(int top, int bottom)
@@ -44,6 +54,9 @@ struct TRowRange {
     static constexpr TRowRange Span(int top, int bottom) { return { top, bottom, ChunksOf(top, bottom) }; }
 };
 static_assert(PassLast / TRowRange::ChunkRows < 64, "a column's chunks fit one mask");
+
+/// The carried rows of every column the pass processes.
+using THotRows = std::array<TRowRange, PassLast + 1>;
 
 /// The sixteen balls, indexed 1 to 16 and always handled in that order.
 struct TBalls {
@@ -116,35 +129,15 @@ public:
     bool VerifyHotRows { false };
 
 private:
-    // For each column the pass processes, the rows that may hold cells above 3. A pass
-    // never heats a cell at 0..3, so a column's range only shrinks from pass to pass; only
-    // stamps and the start band widen it. The pass tightens each range to the hot cells it
-    // finds, so a field that has died down costs almost nothing to sweep.
-    std::array<TRowRange, PassLast + 1> HotRows {};
-    // Whether every value of Heat is within 0..MaxHeat, which the vectorised pass relies
-    // on; the model's own operations never leave that range.
+    // For each column the pass processes, the rows that may hold cells above 3; the rule
+    // they follow is told at the top of Wavefront.cpp.
+    THotRows HotRows {};
+    // Whether every value of Heat is within 0..MaxHeat, which the wavefront relies on; the
+    // model's own operations never leave that range.
     bool HeatInRange { true };
 
     void WidenHotRows(int left, int right, int top, int bottom);
     void CheckHotRows() const;
     void DiffuseColumn(
         int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown);
-    // A block of neighbouring columns that the vectorised pass sweeps together, with each
-    // column's carried rows.
-    static constexpr int BlockColumns = 8;
-    struct TBlock {
-        THeatValue* Columns[BlockColumns];
-        int Tops[BlockColumns];
-        int Bottoms[BlockColumns];
-        std::uint64_t Chunks[BlockColumns];
-    };
-    bool DiffuseBlock(int x0, std::uint32_t* pixels, const TPixelRect& clip);
-    // The chunks of a block's columns that a pass leaves possibly hot: Kept for each column,
-    // and Drawn for each chunk, with bit j set if column j drew in it.
-    struct TNewChunks {
-        std::uint64_t Kept[BlockColumns] {};
-        alignas(16) std::uint8_t Drawn[48] {};
-    };
-    void DiffuseRun(int x0, const TBlock& block, int top, int bottom, std::uint32_t* pixels, const TPixelRect& clip,
-        TNewChunks& newChunks);
 };

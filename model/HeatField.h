@@ -24,6 +24,9 @@ inline constexpr int FieldSpan = FieldMax - FieldMin + 1; // 531
 
 /// The last column and row that the diffusion pass processes; both lie one past the drawing area.
 inline constexpr int PassLast = 520;
+/// The first row the pass processes: rows 0 and 1 never are, so its reach of two rows
+/// upwards stays on row 0.
+inline constexpr int PassFirstRow = 2;
 
 /// The square heat field, stored x-major: the 531 cells of one column are contiguous and
 /// consecutive columns follow one another, so `Heat[x][y]` walks memory in order along y.

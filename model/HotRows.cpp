@@ -4,15 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-constexpr int FirstRow = 2;
-}
-
 void TFireModel::WidenHotRows(int left, int right, int top, int bottom)
 {
     left = std::max(left, 0);
     right = std::min(right, PassLast);
-    top = std::max(top, FirstRow);
+    top = std::max(top, PassFirstRow);
     bottom = std::min(bottom, PassLast);
     if (top > bottom)
         return;
@@ -30,7 +26,7 @@ void TFireModel::WidenHotRows(int left, int right, int top, int bottom)
 
 void TFireModel::HeatChangedOutside()
 {
-    HotRows.fill(TRowRange::Span(FirstRow, PassLast));
+    HotRows.fill(TRowRange::Span(PassFirstRow, PassLast));
     HeatInRange
         = std::all_of(Heat.Cells.begin(), Heat.Cells.end(), [](THeatValue v) { return v >= 0 && v <= MaxHeat; });
 }
@@ -38,7 +34,7 @@ void TFireModel::HeatChangedOutside()
 void TFireModel::CheckHotRows() const
 {
     for (int x = 0; x <= PassLast; ++x) {
-        for (int y = FirstRow; y <= PassLast; ++y) {
+        for (int y = PassFirstRow; y <= PassLast; ++y) {
             const TRowRange& rows = HotRows[x];
             const bool carried = y >= rows.Top && y <= rows.Bottom && (rows.Chunks >> (y / TRowRange::ChunkRows) & 1);
             if (Heat[x][y] > 3 && !carried) {
