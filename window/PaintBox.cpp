@@ -4,10 +4,12 @@
 
 #include <QExposeEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -196,31 +198,85 @@ void TPaintBox::paintEvent(QPaintEvent* event)
     }
     if (toDevice != ScaledFor)
         FitScaling(toDevice);
-    // Drawn one to one in device pixels, so that the painter only copies.
+    // Widgets paint into the window's backing store, an image in device pixels; the box
+    // writes its scaled pixels there itself, which saves copying them once more.
+    QPaintDevice* device = painter.paintEngine()->paintDevice();
+    QImage* store = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (store && (store->format() == QImage::Format_RGB32 || store->format() == QImage::Format_ARGB32_Premultiplied)
+        && store->rect().contains(DeviceBox)) {
+        for (const QRect& part : event->region())
+            ScaleInto(DevicePart(part), store->bits(), store->bytesPerLine(), QPoint(0, 0));
+        return;
+    }
+    // Elsewhere through an image of the box's own, copied one to one in device pixels.
+    if (Scaled.size() != DeviceBox.size())
+        Scaled = QImage(DeviceBox.size(), QImage::Format_RGB32);
     painter.setWorldTransform(toDevice.inverted());
-    for (const QRect& part : event->region())
-        DrawScaled(painter, part);
+    for (const QRect& region : event->region()) {
+        const QRect part = DevicePart(region);
+        ScaleInto(part, Scaled.bits(), Scaled.bytesPerLine(), DeviceBox.topLeft());
+        painter.drawImage(part.topLeft(), Scaled, part.translated(-DeviceBox.topLeft()));
+    }
 }
 
-void TPaintBox::DrawScaled(QPainter& painter, const QRect& logical)
+QRect TPaintBox::DevicePart(const QRect& logical) const
 {
     const QRectF over = ScaledFor.mapRect(QRectF(logical));
-    const int left = std::max(DeviceBox.left(), FirstPixelAfter(over.left()));
-    const int top = std::max(DeviceBox.top(), FirstPixelAfter(over.top()));
-    const int right = std::min(DeviceBox.right() + 1, FirstPixelAfter(over.right()));
-    const int bottom = std::min(DeviceBox.bottom() + 1, FirstPixelAfter(over.bottom()));
-    if (left >= right || top >= bottom)
+    const int left = FirstPixelAfter(over.left());
+    const int top = FirstPixelAfter(over.top());
+    return QRect(left, top, FirstPixelAfter(over.right()) - left, FirstPixelAfter(over.bottom()) - top)
+        .intersected(DeviceBox);
+}
+
+namespace {
+/// One row of the box at a whole scale factor: each cell `Scale` times over.
+template <int Scale>
+void WidenRow(const std::uint32_t* from, std::uint32_t* to, int first, int end)
+{
+    // Whole cells first, in a loop that the compiler turns into vector shuffles.
+    int x = first;
+    for (; x < end && x % Scale != 0; ++x)
+        to[x] = from[x / Scale];
+    const int cells = (end - x) / Scale;
+    std::uint32_t* out = to + x;
+    const std::uint32_t* in = from + x / Scale;
+    for (int i = 0; i < cells; ++i)
+        for (int k = 0; k < Scale; ++k)
+            out[i * Scale + k] = in[i];
+    for (x += cells * Scale; x < end; ++x)
+        to[x] = from[x / Scale];
+}
+} // namespace
+
+void TPaintBox::ScaleInto(const QRect& part, uchar* bits, qsizetype stride, QPoint origin) const
+{
+    if (part.isEmpty())
         return;
     const std::uint32_t* canvas = std::as_const(Surface).Bits();
-    for (int y = top; y < bottom; ++y) {
-        const std::uint32_t* from = canvas + CellOfRow[y - DeviceBox.top()] * TDrawingSurface::Width;
-        auto* to = reinterpret_cast<std::uint32_t*>(Scaled.scanLine(y - DeviceBox.top())) - DeviceBox.left();
-        const int* cell = CellOfColumn.data() - DeviceBox.left();
-        for (int x = left; x < right; ++x)
-            to[x] = from[cell[x]];
+    const int box = DeviceBox.left();
+    const int width = part.width();
+    const auto line = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(bits + (y - origin.y()) * stride) - origin.x() + part.left();
+    };
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const int row = CellOfRow[y - DeviceBox.top()];
+        // Rows that show the same cells as the one above are copies of it.
+        if (y > part.top() && row == CellOfRow[y - 1 - DeviceBox.top()]) {
+            std::memcpy(line(y), line(y - 1), width * sizeof(std::uint32_t));
+            continue;
+        }
+        const std::uint32_t* from = canvas + row * TDrawingSurface::Width;
+        std::uint32_t* to = line(y) - part.left() + box;
+        const int first = part.left() - box;
+        const int end = first + width;
+        if (WholeScale == 2)
+            WidenRow<2>(from, to, first, end);
+        else if (WholeScale == 3)
+            WidenRow<3>(from, to, first, end);
+        else
+            for (int x = first; x < end; ++x)
+                to[x] = from[CellOfColumn[x]];
     }
-    painter.drawImage(QPoint(left, top), Scaled,
-        QRect(left - DeviceBox.left(), top - DeviceBox.top(), right - left, bottom - top));
 }
 
 void TPaintBox::FitScaling(const QTransform& toDevice)
@@ -245,6 +301,9 @@ void TPaintBox::FitScaling(const QTransform& toDevice)
     const auto [left, right] = edges(toDevice.dx(), toDevice.m11(), TDrawingSurface::Width, CellOfColumn);
     const auto [top, bottom] = edges(toDevice.dy(), toDevice.m22(), TDrawingSurface::Height, CellOfRow);
     DeviceBox = QRect(left, top, right - left, bottom - top);
-    if (Scaled.size() != DeviceBox.size())
-        Scaled = QImage(DeviceBox.size(), QImage::Format_RGB32);
+    // At a whole scale factor with the box on whole device pixels, column x shows cell x / k.
+    WholeScale = 0;
+    const int k = static_cast<int>(toDevice.m11());
+    if (k == toDevice.m11() && toDevice.dx() == left && right - left == k * TDrawingSurface::Width)
+        WholeScale = k;
 }

@@ -55,10 +55,13 @@ protected:
 
 private:
     void AddRepaint(const TPixelRect& part);
-    /// Draws the part `logical` of the box from the canvas, scaled through Scaled, with a
-    /// painter that paints in device pixels.
-    void DrawScaled(QPainter& painter, const QRect& logical);
-    /// Makes CellOfColumn, CellOfRow and Scaled fit the box's device pixels under `toDevice`.
+    /// The device pixels of the box under a part of it, for the transform ScaledFor.
+    QRect DevicePart(const QRect& logical) const;
+    /// Writes the device pixels `part` of the box, scaled from the canvas, into an image of
+    /// 32-bit pixels at `bits`, `stride` bytes a row, whose first pixel is device pixel `origin`.
+    void ScaleInto(const QRect& part, uchar* bits, qsizetype stride, QPoint origin) const;
+    /// Makes DeviceBox, CellOfColumn, CellOfRow and WholeScale fit the box's device pixels
+    /// under `toDevice`.
     void FitScaling(const QTransform& toDevice);
     bool Shown() const;
     /// Shows the canvas with a put straight into the X window; false where that cannot be done.
@@ -68,12 +71,15 @@ private:
     TDrawingSurface& Surface { Memory.Surface() };
     QImage Picture; // the canvas's own pixels, wrapped without a copy
     // Where a canvas pixel is not one device pixel: the device pixels of the box (in the
-    // window's backing store), the canvas cell that each of its columns and rows shows, and
-    // the box's picture at device size, kept up to date only where it is painted.
+    // window's backing store) under the transform they were worked out for, the canvas cell
+    // that each of its columns and rows shows, the whole scale factor where there is one
+    // (0 otherwise), and, where the backing store cannot be written to, the box's picture
+    // at device size, kept up to date only where it is painted.
     QRect DeviceBox;
     QTransform ScaledFor;
     std::vector<int> CellOfColumn;
     std::vector<int> CellOfRow;
+    int WholeScale { 0 };
     QImage Scaled;
     std::unique_ptr<TShmPresenter> Presenter;
     std::uintptr_t StraightFailedFor { 0 }; // the X window for which the presenter could not be made

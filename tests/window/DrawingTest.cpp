@@ -198,8 +198,9 @@ TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
 // Catches a canvas shown smoothed, shown one device pixel off, or leaving part of the box
 // out (at fractional scales Qt's painter would show it on the top-left 520 x 520 device
 // pixels only): every device pixel of the box in the window's backing store shows the cell
-// under its centre, and there are as many as the box is wide and high at this scale. CTest
-// runs this at scale factors 1, 1.25, 1.5, 1.75, 2 and 3.
+// under its centre, and there are as many as the box is wide and high at this scale; the
+// same in a grab of the box, which paints into a picture of its own instead of the backing
+// store. CTest runs this at scale factors 1, 1.25, 1.5, 1.75, 2 and 3.
 TEST_F(WindowTest, CanvasFillsTheBoxAtEveryScale)
 {
     ShowAndSettle();
@@ -222,4 +223,13 @@ TEST_F(WindowTest, CanvasFillsTheBoxAtEveryScale)
     EXPECT_EQ(count.Wrong, 0) << "of " << count.InBox << " at device pixel ratio " << ratio;
     const int side = static_cast<int>(std::lround(TDrawingSurface::Width * ratio));
     EXPECT_NEAR(count.InBox, side * side, 2 * side) << "at device pixel ratio " << ratio;
+
+    // The grab repaints nothing: it paints what the last present asked to show.
+    const QImage grabbed = Form->PaintBox1.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect grabArea = DeviceArea(QPoint(0, 0), ratio).intersected(grabbed.rect());
+    const TShownCount inGrab = CompareShownBox(
+        QPoint(0, 0), ratio, grabArea, [&](int x, int y) { return grabbed.pixel(x, y); },
+        [&](int x, int y, std::uint32_t colour) { return colour == Canvas().Pixel(x, y); });
+    EXPECT_EQ(inGrab.Wrong, 0) << "of " << inGrab.InBox << " in the grab at device pixel ratio " << ratio;
+    EXPECT_NEAR(inGrab.InBox, side * side, 2 * side) << "in the grab at device pixel ratio " << ratio;
 }
