@@ -6,13 +6,17 @@ rounds, alternating (one program at a time, the other stopped) and simultaneousl
 
 Usage: ProgramBench.py PATH/TO/ardelume [--scenario NAME] [--rounds N] [--seconds S] [--starts N]
        ProgramBench.py PATH/TO/ardelume --versus PATH/TO/other/ardelume [--rounds N] [--seconds S]
+       ProgramBench.py PATH/TO/ardelume --scale F [--rounds N] [--seconds S]
 The second form compares two builds instead: CPU in rounds, alternating and simultaneously,
-and start-ups in turn. Needs Xvfb, xdotool and xflame (bench/run.sh installs them).
+and start-ups in turn. The third compares the program at QT_SCALE_FACTOR F with itself at 1,
+in CPU rounds, on a screen that holds the window at 3 x. Needs Xvfb, xdotool and xflame
+(bench/run.sh installs them).
 
 A scenario (SCENARIOS below) names the display server, the program's environment and arguments
 and the yardstick's command; every mode measures within one."""
 
 import argparse
+import dataclasses
 import os
 import shutil
 import signal
@@ -263,6 +267,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
     parser.add_argument("--versus", help="another build to compare with, in place of the yardstick")
+    parser.add_argument("--scale", type=float, help="a scale factor to compare the program at with itself at 1")
     parser.add_argument("--scenario", choices=SCENARIOS, default="xvfb")
     parser.add_argument("--seconds", type=float, default=5, help="length of each CPU measurement")
     parser.add_argument("--rounds", type=int, default=8, help="rounds of the CPU comparison")
@@ -272,6 +277,14 @@ def main():
     scenario = SCENARIOS[args.scenario]
 
     first = program(args.program, scenario)
+    if args.scale:
+        scenario = dataclasses.replace(scenario, server=lambda: Xvfb(2560, 2048))
+        subjects = tuple(dataclasses.replace(program(args.program, scenario), label=f"at scale {f:g}",
+                                             env={**scenario.env, "QT_SCALE_FACTOR": f"{f:g}"})
+                         for f in (1, args.scale))
+        print(f"{first.label} at scale factors 1 and {args.scale:g}, Xvfb 2560x2048x24, no window manager")
+        print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
+        return 0
     if args.versus:
         second = program(args.versus, scenario)
         subjects = (first, second)

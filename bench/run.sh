@@ -2,7 +2,8 @@
 # Every performance figure in one run: the model beside the literal version and the floor
 # sweep (bench/ModelBench.cpp), then the whole program under Xvfb (bench/ProgramBench.py):
 # its own figures, and its CPU beside xflame's at the same size, client plus X server, in
-# alternating and simultaneous rounds. Arguments go to the whole-program part, e.g.
+# alternating and simultaneous rounds; and the program at scale factor 2, where the paint box
+# scales and Qt shows, beside itself at 1. Arguments go to the whole-program parts, e.g.
 # --rounds 16 --seconds 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,3 +17,5 @@ build/bench/bench/model_bench
 echo
 mkdir -p build/bench/runtime && chmod 700 build/bench/runtime
 XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume "$@"
+echo
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --scale 2 "$@"
