@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
+
 TForm::TForm(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
@@ -42,14 +44,17 @@ void TForm::keyPressEvent(QKeyEvent* event)
 void TForm::showEvent(QShowEvent* event)
 {
     // The show event comes before the window is mapped, so the move puts it in place at
-    // once. The frame is centred where its size is known by now; on X11 it is known only
-    // once the window manager has framed the window, so there the client area is centred.
+    // once; a top-level's position is that of its frame. The frame is centred where its size
+    // is known by now; on X11 it is known only once the window manager has framed the window,
+    // so there the client area is centred. Where the screen is too small for the window, its
+    // top and left edges go on the screen's, so that the title bar can still be reached.
     if (!Centred && !event->spontaneous() && isWindow()) {
         Centred = true;
         if (const QScreen* shown = screen()) {
             const QRect area = shown->availableGeometry();
             const QSize outer = frameGeometry().size();
-            move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+            move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                area.top() + std::max(0, (area.height() - outer.height()) / 2));
         }
     }
     QWidget::showEvent(event);

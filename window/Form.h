@@ -8,7 +8,8 @@
 
 // Qt gives a default button only to a QDialog, which as a main window would also close on
 // Escape, so this form is a plain top-level window that takes a dialog frame, centres itself
-// when first shown, and lets Enter activate its default button from any control.
+// on the screen's free area when first shown (keeping its title bar on the screen), and lets
+// Enter activate its default button from any control.
 class TForm : public QWidget {
     Q_OBJECT
 public:

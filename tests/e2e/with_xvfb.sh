@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs a command with its own X server (Xvfb), which it stops afterwards; the command's exit
-# code is the script's. The screen is large enough for the main window at twice its size.
+# code is the script's. The screen is XVFB_SCREEN where that is set (WIDTHxHEIGHTxDEPTH), and
+# otherwise large enough for the main window at three times its size.
 #
-#   with_xvfb.sh COMMAND [ARGUMENT...]
+#   [XVFB_SCREEN=...] with_xvfb.sh COMMAND [ARGUMENT...]
 set -uo pipefail
 
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 2560x2048x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-2560x2048x24}" -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$display_file"' EXIT
 for _ in $(seq 200); do

@@ -30,7 +30,8 @@ std::string TextOf(const QWidget* w)
 
 // Catches a window that a window manager could resize, minimise or maximise, a wrong caption
 // or client size, a background other than the button face, a form font of the wrong height,
-// and a window not centred when first shown.
+// and a window not centred when first shown (the offscreen screen, 800 x 600, is lower than
+// the window, whose top then goes on the screen's).
 TEST_F(WindowTest, IsAFixedDialogFramedWindowCentredOnTheScreen)
 {
     EXPECT_EQ(Form->windowTitle().toStdString(), "Ardelume - Version 1.0");
@@ -48,9 +49,7 @@ TEST_F(WindowTest, IsAFixedDialogFramedWindowCentredOnTheScreen)
     EXPECT_TRUE(TimerStartedWithWindow);
 
     ShowAndSettle();
-    const QRect screen = Form->screen()->availableGeometry();
-    EXPECT_LE(std::abs(Form->frameGeometry().center().x() - screen.center().x()), 1);
-    EXPECT_LE(std::abs(Form->frameGeometry().center().y() - screen.center().y()), 1);
+    ExpectPlacedOn(Form->frameGeometry(), Form->screen()->availableGeometry());
 }
 
 // Catches a control missing, misnamed, misplaced, with the wrong text or font, or out of

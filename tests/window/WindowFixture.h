@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QRect>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 /// Counts the paint events that reach a widget.
@@ -25,6 +27,21 @@ public:
         return false;
     }
 };
+
+/// Checks that a window's frame stands where a window is first shown on `area`, the screen's
+/// free area: centred, except that a frame too wide or too high for the area has its left or
+/// top edge on the area's, so that its title bar can be reached.
+inline void ExpectPlacedOn(const QRect& frame, const QRect& area)
+{
+    if (frame.width() <= area.width())
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1) << "not centred across";
+    else
+        EXPECT_EQ(frame.left(), area.left()) << "wider than the screen, and not at its left edge";
+    if (frame.height() <= area.height())
+        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1) << "not centred up and down";
+    else
+        EXPECT_EQ(frame.top(), area.top()) << "higher than the screen, and not at its top edge";
+}
 
 class WindowTest : public ::testing::Test {
 protected:
