@@ -3,6 +3,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -11,12 +12,21 @@ std::size_t WholePages(std::size_t bytes)
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
 }
+
+/// Whether the process may make a file of `bytes`. Growing a memory file past the file-size
+/// limit does not fail: the kernel kills the process with SIGXFSZ (and a core dump) first.
+bool FileSizeAllowed(std::size_t bytes)
+{
+    rlimit limit {};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= bytes;
+}
 } // namespace
 
 TCanvasMemory::TCanvasMemory()
     : Size(WholePages(sizeof(TDrawingSurface)))
 {
-    File = memfd_create("ardelume-canvas", MFD_CLOEXEC);
+    if (FileSizeAllowed(Size))
+        File = memfd_create("ardelume-canvas", MFD_CLOEXEC);
     if (File >= 0 && ftruncate(File, static_cast<off_t>(Size)) == 0)
         Mapping = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, File, 0);
     if (!Mapping || Mapping == MAP_FAILED) {
