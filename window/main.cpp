@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[])
 {
-    BeginOpeningDisplay();
+    BeginOpeningDisplay(argc, argv);
     QApplication application(argc, argv);
     EndOpeningDisplay();
     QApplication::setWindowIcon(FireIcon());

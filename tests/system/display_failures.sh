@@ -1,39 +1,96 @@
 #!/usr/bin/env bash
-# Starts the program where a display is named but cannot be reached, and where Qt must
-# pick its platform itself, and checks that each time it says so in one line on standard
-# error and exits with a non-zero code of its own: no abort, no other signal, no core
-# dump, no hanging. (window_without_display covers the plain case of no display at all.)
+# Starts the program wherever the window cannot be shown (no display named, a display that
+# cannot be reached, a platform that cannot start, a screen that Qt cannot draw on) and
+# checks that each time it says so in one line on standard error, naming what was actually
+# tried, and exits with code 1: no abort, no other signal, no core dump, no hanging, nothing
+# from a library beside that line. Every case runs with XDG_RUNTIME_DIR unset and with one of
+# its own, so that the outcome does not depend on the environment the test is started in.
 #
 #   display_failures.sh ARDELUME
 set -uo pipefail
 
 program=$1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+pids=()
+finish() {
+    [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$scratch"
+}
+trap finish EXIT
 fail() { echo "display_failures: $*" >&2; exit 1; }
 
-# Runs the program with the given environment changes and checks how it ended.
-check() {
-    local what=$1
-    shift
-    # A core dump would land in the scratch folder (the working directory) if the
-    # system's core pattern is a plain file name; allow one so that it can be seen.
-    (cd "$scratch" && ulimit -c unlimited 2>/dev/null; exec env "$@" timeout 20 "$program" >"$scratch/out" 2>"$scratch/err")
-    local code=$?
-    echo "display_failures: $what: exit code $code, stderr: $(cat "$scratch/err")"
-    [ "$code" -ne 124 ] || fail "$what: the program was still running after 20 s"
-    [ "$code" -lt 128 ] || fail "$what: the program ended by signal $((code - 128))"
-    [ "$code" -ne 0 ] || fail "$what: the program exited with code 0"
-    [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "$what: stderr holds $(wc -l <"$scratch/err") lines, not one"
-    grep -qi 'display' "$scratch/err" || fail "$what: the line on stderr does not mention the display"
-    [ ! -s "$scratch/out" ] || fail "$what: the program wrote to stdout"
-    ! ls "$scratch" | grep -q '^core' || fail "$what: a core dump was written"
+# Starts an X server of the given screen depth; sets `started` to its display name.
+start_xvfb() {
+    local depth=$1 file=$scratch/display-$1
+    Xvfb -displayfd 3 -screen 0 "1024x768x$depth" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+        [ -s "$file" ] && break
+        sleep 0.1
+    done
+    [ -s "$file" ] || fail "Xvfb at depth $depth did not start"
+    started=:$(head -n1 "$file")
 }
+start_xvfb 24
+working=$started
+start_xvfb 8
+eight_bit=$started
+echo '{ "device": "/nonexistent/dri/card0" }' >"$scratch/kms.json"
 
-# A display that names no server: the connection fails rather than being absent.
-check "DISPLAY naming no server" -u WAYLAND_DISPLAY DISPLAY=:32767 QT_QPA_PLATFORM=xcb
-# A Wayland display that is not there, with no X display to fall back on.
-check "WAYLAND_DISPLAY naming no compositor" -u DISPLAY WAYLAND_DISPLAY=ardelume-none QT_QPA_PLATFORM=wayland
-# Without QT_QPA_PLATFORM Qt picks its platform itself and must fail the same way.
-check "no platform chosen" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
-echo "display_failures: passed"
+# One case a line, its fields apart by #: a name; an extended regular expression that the line must match; one
+# that it must not match (or -); the environment changes and arguments after "--".
+# Where Qt's Wayland plugin is not installed, Qt says it has no such platform.
+cases=(
+    "nothing named#neither DISPLAY nor WAYLAND_DISPLAY is set#-#-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM --"
+    "X asked for, none named#no X display is named#-#-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb --"
+    "DISPLAY naming no server#the X display \":32767\" cannot be reached#-#-u WAYLAND_DISPLAY DISPLAY=:32767 QT_QPA_PLATFORM=xcb --"
+    "-display naming no server#the X display \":32767\" cannot be reached#\"$working\"#-u WAYLAND_DISPLAY DISPLAY=$working QT_QPA_PLATFORM=xcb -- -display :32767"
+    "Wayland forced beside a working X display#Wayland compositor.*\"([^\"]*/)?ardelume-none\"|Qt has no \"wayland\" platform#X display#DISPLAY=$working WAYLAND_DISPLAY=ardelume-none QT_QPA_PLATFORM=wayland --"
+    "Wayland display naming no compositor, no X#no X display is named#-#-u DISPLAY WAYLAND_DISPLAY=ardelume-none -u QT_QPA_PLATFORM --"
+    "no such platform#Qt has no \"ardelume-none\" platform#-#DISPLAY=$working QT_QPA_PLATFORM=ardelume-none --"
+    "eglfs without its device#the \"eglfs\" platform cannot start#-#-u DISPLAY QT_QPA_PLATFORM=eglfs QT_QPA_EGLFS_INTEGRATION=eglfs_kms QT_QPA_EGLFS_KMS_CONFIG=$scratch/kms.json --"
+    "linuxfb without its frame buffer#the \"linuxfb\" platform has no screen#-#-u DISPLAY QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0 --"
+    "8-bit screen#the screen has 8 bits per pixel#-#-u WAYLAND_DISPLAY DISPLAY=$eight_bit QT_QPA_PLATFORM=xcb --"
+)
+
+runtime=$scratch/runtime
+mkdir -m 700 "$runtime"
+checked=0
+for row in "${cases[@]}"; do
+    IFS='#' read -r what expected forbidden rest <<<"$row"
+    read -r -a changes <<<"${rest%% --*}"
+    read -r -a arguments <<<"${rest#*--}"
+    for xdg in unset set; do
+        label="$what (XDG_RUNTIME_DIR $xdg)"
+        # env takes its -u options before the variables it sets.
+        unsets=() sets=()
+        [ "$xdg" = set ] && sets+=(XDG_RUNTIME_DIR="$runtime") || unsets+=(-u XDG_RUNTIME_DIR)
+        for ((i = 0; i < ${#changes[@]}; i++)); do
+            if [ "${changes[i]}" = -u ]; then
+                unsets+=(-u "${changes[i + 1]}")
+                i=$((i + 1))
+            else
+                sets+=("${changes[i]}")
+            fi
+        done
+        # A core dump would land in the scratch folder (the working directory) if the
+        # system's core pattern is a plain file name; allow one so that it can be seen.
+        (cd "$scratch" && ulimit -c unlimited 2>/dev/null
+         exec env "${unsets[@]}" "${sets[@]}" timeout 20 "$program" "${arguments[@]}" >"$scratch/out" 2>"$scratch/err")
+        code=$?
+        line=$(cat "$scratch/err")
+        echo "display_failures: $label: exit code $code: $line"
+        [ "$code" -ne 124 ] || fail "$label: the program was still running after 20 s"
+        [ "$code" -lt 128 ] || fail "$label: the program ended by signal $((code - 128))"
+        [ "$code" -eq 1 ] || fail "$label: exit code $code, not 1"
+        [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "$label: stderr holds $(wc -l <"$scratch/err") lines, not one"
+        [[ $line == "ardelume: cannot open a display: "* ]] || fail "$label: the line is not the program's own"
+        grep -Eq "$expected" <<<"$line" || fail "$label: the line does not say /$expected/"
+        [ "$forbidden" = - ] || ! grep -Eq -- "$forbidden" <<<"$line" || fail "$label: the line blames /$forbidden/"
+        [ ! -s "$scratch/out" ] || fail "$label: the program wrote to stdout"
+        ! ls "$scratch" | grep -q '^core' || fail "$label: a core dump was written"
+        checked=$((checked + 1))
+    done
+done
+echo "display_failures: $checked starts checked, all passed"
