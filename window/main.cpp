@@ -1,6 +1,7 @@
 #include "DisplayCheck.h"
 #include "FireIcon.h"
 #include "Unit1.h"
+#include "WaylandBuffers.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[])
 {
+    ChooseWaylandBuffers();
     BeginOpeningDisplay(argc, argv);
     QApplication application(argc, argv);
     EndOpeningDisplay();
