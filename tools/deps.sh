@@ -19,10 +19,13 @@ ardelume_install() {
 
 # What building and running the program needs. Liberation Sans has the metrics of the
 # window's Arial, so that its texts fit their boxes. The paint box talks to the X server's
-# shared memory extension itself (libxcb-shm), found through pkg-config.
-ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev fonts-liberation2)
-# What the tests and benchmarks need on top.
-ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3)
+# shared memory extension itself (libxcb-shm), found through pkg-config. Qt's Wayland client
+# library is what the program's shared-memory buffer plugin for Wayland is built against.
+ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev fonts-liberation2
+    qt6-wayland-dev)
+# What the tests and benchmarks need on top: an X server, and a Wayland compositor with Qt's
+# Wayland platform.
+ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3 weston qt6-wayland)
 # What re-rendering the icon's PNGs from its SVG needs (packaging/icons/render.sh); the
 # PNGs are committed, so nothing else needs it.
 ARDELUME_ICON_PACKAGES=(librsvg2-bin)

@@ -6,8 +6,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 // The layout is given in pixels at 96 dpi, as in a classic dialog editor.
-constexpr int ClientWidth = 583;
-constexpr int ClientHeight = 657;
 constexpr int FormFontHeight = 11;
 constexpr int ControlFontHeight = 13;
 constexpr int SelectorRowHeight = 13;
@@ -20,7 +18,7 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName("Form1");
     setWindowTitle(Form1Caption);
-    SetDialogFrame(ClientWidth, ClientHeight);
+    SetDialogFrame(Form1ClientWidth, Form1ClientHeight);
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
@@ -52,7 +50,7 @@ TForm1::TForm1(QWidget* parent)
     CheckBox1.setChecked(true);
 
     PaintBox1.setObjectName("PaintBox1");
-    PaintBox1.setGeometry(27, 18, TDrawingSurface::Width, TDrawingSurface::Height);
+    PaintBox1.setGeometry(PaintBox1Left, PaintBox1Top, TDrawingSurface::Width, TDrawingSurface::Height);
 
     ModelType.setObjectName("ModelType");
     ModelType.setGeometry(16, 560, 113, 21);

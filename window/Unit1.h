@@ -3,6 +3,7 @@
 #include "ComboBox.h"
 #include "FireModel.h"
 #include "Form.h"
+#include "Form1Geometry.h"
 #include "PaintBox.h"
 #include "PngIcon.h"
 #include "Timer.h"
@@ -63,5 +64,3 @@ public:
 /// The program's one window, while it exists.
 extern TForm1* Form1;
 
-/// The window's caption.
-inline constexpr const char* Form1Caption = "Ardelume - Version 1.0";

@@ -1,16 +1,21 @@
 // Takes and judges screenshots of the running program for the end-to-end test.
 //
+//   screen_check caption | size            prints the window's caption, or its client size as WxH
 //   screen_check grab WINDOW-ID FILE.png   saves what the X window shows
+//   screen_check cut SCREEN.png FILE.png   finds the one decorated window on a screenshot of a
+//                                          plain-coloured desktop and saves its client area
 //   screen_check judge FILE.png            checks the picture of the main window
 //
 // judge exits with 0 when the picture is right, 1 when it is wrong, and 2 when it is
 // right so far but the fire has not spread yet (worth another look a moment later).
 
 #include "FireModel.h"
+#include "Form1Geometry.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
 
 #include <cstdio>
@@ -19,10 +24,10 @@
 #include <unordered_map>
 
 namespace {
-constexpr int ClientWidth = 583;
-constexpr int ClientHeight = 657;
-constexpr int AreaLeft = 27;
-constexpr int AreaTop = 18;
+constexpr int ClientWidth = Form1ClientWidth;
+constexpr int ClientHeight = Form1ClientHeight;
+constexpr int AreaLeft = PaintBox1Left;
+constexpr int AreaTop = PaintBox1Top;
 constexpr int DrawnHeat = 139; // the hottest value the pass can draw
 constexpr int Yellow = 65; // from here on the colours run from yellow to white
 constexpr int BandTop = 518; // the start band's visible rows: 518 and 519
@@ -44,6 +49,43 @@ int Grab(const char* window, const char* file)
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(id);
     if (shot.isNull() || !shot.save(QString::fromLocal8Bit(file), "PNG")) {
         std::fprintf(stderr, "screen_check: could not grab window %s into %s\n", window, file);
+        return 1;
+    }
+    return 0;
+}
+
+// The window is the bounding box of every pixel that differs from the desktop's colour (that
+// of at least two corners of the screen: the window may cover one). Client-side decorations add the same border left, right and below, and a
+// title bar above, so the client area sits centred at the bottom of that box.
+int Cut(const char* screen, const char* file)
+{
+    const QImage shot = QImage(QString::fromLocal8Bit(screen)).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+        std::fprintf(stderr, "cut: cannot read %s\n", screen);
+        return 1;
+    }
+    const QRgb corners[] = { shot.pixel(0, 0), shot.pixel(shot.width() - 1, 0), shot.pixel(0, shot.height() - 1),
+        shot.pixel(shot.width() - 1, shot.height() - 1) };
+    const QRgb desktop = corners[0] == corners[1] || corners[0] == corners[2] ? corners[0] : corners[3];
+    QRect frame;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            if (line[x] != desktop)
+                frame |= QRect(x, y, 1, 1);
+    }
+    const int border = (frame.width() - ClientWidth) / 2;
+    const int titleBar = frame.height() - ClientHeight - border;
+    std::printf("cut: window frame %d x %d at (%d, %d), borders of %d, title bar of %d pixels\n", frame.width(),
+        frame.height(), frame.left(), frame.top(), border, titleBar);
+    if (frame.isEmpty() || border < 0 || frame.width() != ClientWidth + 2 * border || titleBar <= border) {
+        std::fprintf(stderr, "cut: no frame around a client area of %d x %d with a title bar\n", ClientWidth,
+            ClientHeight);
+        return 1;
+    }
+    const QImage client = shot.copy(frame.left() + border, frame.top() + titleBar, ClientWidth, ClientHeight);
+    if (!client.save(QString::fromLocal8Bit(file), "PNG")) {
+        std::fprintf(stderr, "cut: cannot write %s\n", file);
         return 1;
     }
     return 0;
@@ -109,10 +151,17 @@ int Judge(const char* file)
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::string_view(argv[1]) == "caption")
+        return std::puts(Form1Caption) < 0;
+    if (argc == 2 && std::string_view(argv[1]) == "size")
+        return std::printf("%dx%d\n", ClientWidth, ClientHeight) < 0;
+    if (argc == 4 && std::string_view(argv[1]) == "cut")
+        return Cut(argv[2], argv[3]);
     if (argc == 4 && std::string_view(argv[1]) == "grab")
         return Grab(argv[2], argv[3]);
     if (argc == 3 && std::string_view(argv[1]) == "judge")
         return Judge(argv[2]);
-    std::fputs("usage: screen_check grab WINDOW-ID FILE.png | screen_check judge FILE.png\n", stderr);
+    std::fputs("usage: screen_check caption | size | grab WINDOW-ID FILE.png | cut SCREEN.png FILE.png | judge FILE.png\n",
+        stderr);
     return 1;
 }

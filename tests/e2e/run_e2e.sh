@@ -11,7 +11,8 @@ set -uo pipefail
 program=$1
 check=$2
 out=$3
-caption='Ardelume - Version 1.0'
+caption=$("$check" caption)
+size=$("$check" size)
 shot=$out/ardelume_e2e.png
 mkdir -p "$out"
 rm -f "$shot" "$out/display"
@@ -53,7 +54,7 @@ poll 20 find_window || fail "no visible window called \"$caption\""
 echo "e2e: window $window"
 
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
-[ "$geometry" = 583x657 ] || fail "client size is $geometry, not 583x657"
+[ "$geometry" = "$size" ] || fail "client size is $geometry, not $size"
 
 # Docks on X tie the window to its launcher by the window class that the desktop entry names.
 entry=$(dirname "$0")/../../packaging/io.github.ardelume.Ardelume.desktop

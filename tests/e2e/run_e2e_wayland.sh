@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# End-to-end test of the real program on Wayland, in its own headless Weston (pixman
+# renderer, its own runtime folder and socket, no X display): keeps a screenshot of the
+# desktop and of the window's client area, finds the window with its title bar on the
+# plain-coloured desktop, judges the fire as the X test does, and checks that Qt drew the
+# window without loading EGL or the GL driver.
+#
+# Headless Weston has no seat: it can deliver neither a key nor a click on the close box,
+# and nothing in it asks a window to close. So the test ends the program itself, after
+# checking that it still runs.
+#
+#   run_e2e_wayland.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
+set -uo pipefail
+
+program=$1
+check=$2
+out=$3
+desktop=$out/ardelume_wayland_desktop.png
+shot=$out/ardelume_wayland.png
+mkdir -p "$out"
+rm -f "$desktop" "$shot"
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+socket=ardelume-e2e
+weston_pid=
+app_pid=
+finish() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$runtime"
+}
+trap finish EXIT
+fail() { echo "e2e-wayland: $*" >&2; exit 1; }
+
+poll() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ! "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# A plain desktop without a panel, so that the window is all that differs from its colour,
+# and without the animations that fade the desktop and the window in.
+cat >"$out/weston.ini" <<'INI'
+[shell]
+background-color=0xff00ff00
+background-image=
+panel-position=none
+animation=none
+startup-animation=none
+focus-animation=none
+INI
+# --debug lets weston-screenshooter take screenshots.
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" weston --config="$out/weston.ini" \
+    --backend=headless-backend.so --use-pixman --debug --socket="$socket" --width=1280 --height=1024 \
+    --log="$out/weston.log" &
+weston_pid=$!
+poll 20 test -S "$runtime/$socket" || fail "Weston did not start: $(cat "$out/weston.log")"
+echo "e2e-wayland: Weston on $socket"
+
+# Nothing of the machine's own choices of integration, decoration or scale reaches the program.
+wayland=(env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DISABLE_WINDOWDECORATION
+    -u QT_WAYLAND_DECORATION -u QT_SCALE_FACTOR -u QT_PLUGIN_PATH XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket")
+"${wayland[@]}" QT_QPA_PLATFORM=wayland "$program" 2>"$out/ardelume_wayland.log" &
+app_pid=$!
+
+running() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$out/ardelume_wayland.log")"; }
+screenshot() {
+    running
+    rm -rf "$out/shots" && mkdir "$out/shots" || return 1
+    (cd "$out/shots" && timeout 10 "${wayland[@]}" weston-screenshooter) >/dev/null 2>&1 || return 1
+    mv "$out"/shots/*.png "$desktop" 2>/dev/null
+}
+judge() {
+    screenshot && "$check" cut "$desktop" "$shot" >"$out/cut.log" 2>&1 || return 1
+    "$check" judge "$shot"
+    verdict=$?
+    [ "$verdict" -ne 2 ]
+}
+verdict=1
+poll 30 judge || fail "no window with the fire spread in time: $(cat "$out/cut.log"); last screenshot: $desktop"
+[ "$verdict" -eq 0 ] || fail "the screenshot is wrong: $shot"
+cat "$out/cut.log"
+echo "e2e-wayland: screenshots $desktop and $shot"
+
+# The window is drawn by the CPU into shared memory. Qt's EGL integration would bring
+# Mesa's EGL, its driver and LLVM. (Qt's GUI library links the EGL loader itself, which is
+# loaded on X too and weighs little.)
+gl=$(grep -o -E '[^ ]*/(libEGL_mesa|libLLVM|libgallium|dri/|libqt-plugin-wayland-egl|libQt6WaylandEgl)[^ ]*' \
+    "/proc/$app_pid/maps" | sort -u | tr '\n' ' ')
+[ -z "$gl" ] || fail "the program has loaded Qt's EGL integration or a GL driver: $gl"
+echo "e2e-wayland: neither Qt's EGL integration nor a GL driver loaded"
+
+running
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=
