@@ -1,14 +1,34 @@
 #include "Form.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
+
+#include <xcb/xcb.h>
 
 TForm::TForm(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TForm::~TForm() { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+bool TForm::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    // The X server tells the window's own client that the window is gone; the window is then
+    // closed as if by its close box, and the program ends as when it is closed.
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY && windowHandle()
+        && reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == windowHandle()->winId())
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return false;
 }
 
 void TForm::SetDialogFrame(int clientWidth, int clientHeight)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QFont>
 #include <QPointer>
 #include <QPushButton>
@@ -9,11 +10,13 @@
 // Qt gives a default button only to a QDialog, which as a main window would also close on
 // Escape, so this form is a plain top-level window that takes a dialog frame, centres itself
 // on the screen's free area when first shown (keeping its title bar on the screen), and lets
-// Enter activate its default button from any control.
-class TForm : public QWidget {
+// Enter activate its default button from any control. Qt also leaves a window whose X window
+// another client destroyed open, invisible and forever; this form closes then.
+class TForm : public QWidget, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
 
     /// Gives the window a dialog frame: a fixed client size, a close box, and no minimise or
     /// maximise button.
@@ -25,6 +28,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     QPointer<QPushButton> Default;

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The real program in its own X server under what the rest of the system may do to it, one
+# case a row: another client destroys its window (the program must end with code 0, as when
+# the window is closed), or it starts under a file-size limit smaller than its canvas (it
+# must run, show the fire through Qt, and close with code 0 on Enter, not die of SIGXFSZ).
+#
+#   outside_events.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
+set -uo pipefail
+
+program=$1
+check=$2
+out=$3
+caption='Ardelume - Version 1.0'
+mkdir -p "$out"
+display_file=$(mktemp)
+
+xvfb_pid=
+app_pid=
+finish() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -f "$display_file"
+}
+trap finish EXIT
+fail() { echo "outside_events: $*" >&2; exit 1; }
+
+# Polls a command every 0.1 s until it succeeds, for at most the given number of seconds.
+poll() {
+    local tries=$(($1 * 10))
+    shift
+    while ! "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$out/outside_xvfb.log" &
+xvfb_pid=$!
+poll 20 test -s "$display_file" || fail "Xvfb did not start: $(cat "$out/outside_xvfb.log")"
+export DISPLAY=:$(head -n1 "$display_file")
+
+find_window() { window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+destroy_window() { xdotool windowclose "$window"; }
+judge_then_enter() {
+    local shot=$out/outside_$1.png
+    judged() {
+        "$check" grab "$window" "$shot" || return 1
+        "$check" judge "$shot"
+        verdict=$?
+        [ "$verdict" -ne 2 ]
+    }
+    poll 20 judged || fail "$1: the fire did not spread in time; last screenshot: $shot"
+    [ "$verdict" -eq 0 ] || fail "$1: the screenshot is wrong: $shot"
+    xdotool windowfocus --sync "$window" && xdotool key --clearmodifiers Return
+}
+
+# name | what runs the program | what is done to its window
+cases=(
+    "destroyed_by_another_client||destroy_window"
+    "file_size_limit_below_the_canvas|prlimit --fsize=500000|judge_then_enter"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r name launcher action <<<"$row"
+    read -r -a launch <<<"$launcher"
+    "${launch[@]}" "$program" 2>"$out/outside_$name.log" &
+    app_pid=$!
+    poll 20 find_window || fail "$name: no visible window called \"$caption\""
+    "$action" "$name" || fail "$name: could not act on window $window"
+    poll 20 exited || fail "$name: the program did not end"
+    wait "$app_pid"
+    code=$?
+    app_pid=
+    [ "$code" -eq 0 ] || fail "$name: the program exited with code $code: $(cat "$out/outside_$name.log")"
+    echo "outside_events: $name: exit code 0"
+done
