@@ -88,13 +88,12 @@ const TFields& Fields()
     return *fields;
 }
 
-// Puts a field into a fire, declaring it to the model as written from outside.
-template <typename Fire> void SetHeat(Fire& fire, const THeatField& heat)
+// Puts a field into a fire.
+void SetHeat(TTestFire& fire, const THeatField& heat)
 {
-    fire.Heat = heat;
-    if constexpr (std::is_same_v<Fire, TTestFire>)
-        fire.HeatChangedOutside();
+    fire.WriteHeat([&](THeatField& h) { h = heat; });
 }
+void SetHeat(TLiteralFire& fire, const THeatField& heat) { fire.Heat = heat; }
 
 template <typename Fire> std::unique_ptr<Fire> WarmFire()
 {

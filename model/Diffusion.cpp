@@ -13,15 +13,6 @@ constexpr std::uint32_t DivideBy12(std::uint32_t sum) { return (sum * 43691u) >>
 static_assert(DivideBy12(12 * 512 + 11) == 512);
 } // namespace
 
-THeatValue TFireModel::NeighbourAverage(int x, int y) const
-{
-    const THeatField& h = Heat;
-    const THeatValue sum = h[x][y - 1] + h[x - 1][y] + h[x + 1][y] + h[x][y + 1] // distance 1
-        + h[x - 1][y + 1] + h[x + 1][y + 1] + h[x - 1][y - 1] + h[x + 1][y - 1] // diagonals
-        + h[x - 2][y] + h[x + 2][y] + h[x][y + 2] + h[x][y - 2]; // distance 2
-    return sum / 12;
-}
-
 // One column with the cells in order, the way the pass is defined. For each cell, the part
 // of its twelve-cell sum that the column's own updates cannot change is added up first in
 // a loop the compiler vectorises: columns x - 2 .. x + 2 other than x are not written
@@ -31,14 +22,15 @@ THeatValue TFireModel::NeighbourAverage(int x, int y) const
 void TFireModel::DiffuseColumn(
     int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown)
 {
-    THeatValue* const col = Heat[x];
+    THeatField& heat = Heat.Field;
+    THeatValue* const col = heat[x];
     rows.Tighten(col);
     if (rows.IsEmpty())
         return;
-    const THeatValue* const l2 = Heat[x - 2];
-    const THeatValue* const l1 = Heat[x - 1];
-    const THeatValue* const r1 = Heat[x + 1];
-    const THeatValue* const r2 = Heat[x + 2];
+    const THeatValue* const l2 = heat[x - 2];
+    const THeatValue* const l1 = heat[x - 1];
+    const THeatValue* const r1 = heat[x + 1];
+    const THeatValue* const r2 = heat[x + 2];
 
     std::array<std::uint32_t, FieldSpan> fixedPart;
     for (int y = rows.Top; y <= rows.Bottom; ++y)
@@ -70,8 +62,6 @@ void TFireModel::DiffuseColumn(
 
 void TFireModel::DiffuseAndDraw()
 {
-    if (VerifyHotRows)
-        CheckHotRows();
     TDrawingSurface& surface = DrawingSurface();
     const TPixelRect clip = surface.ClipRect();
     std::uint32_t* const pixels = surface.Bits();
@@ -80,7 +70,7 @@ void TFireModel::DiffuseAndDraw()
     for (int i = 0; i < PaletteSize; ++i)
         shown[i] = TDrawingSurface::ToDisplay(Palette[i]);
 
-    int x = DiffuseWavefront(Heat, HotRows, HeatInRange, shown.data(), surface);
+    int x = DiffuseWavefront(Heat.Field, HotRows, HeatInRange, shown.data(), surface);
     for (; x <= PassLast; ++x)
         DiffuseColumn(x, HotRows[x], pixels, clip, shown.data());
 }

@@ -139,7 +139,7 @@ void TFireModel::StampRing(int cx, int cy, int r)
 {
     const TStampTable& table = StampTable();
     const TRingStamps& ring = table.Rings[r - 1];
-    THeatValue* const centre = &Heat[cx][cy];
+    THeatValue* const centre = &Heat.Field[cx][cy];
     const std::uint32_t state = RandomSource::State;
     for (int i = 0; i < ring.Count; ++i)
         centre[ring.Cells[i].FieldOffset] = StampValue(ring.Cells[i].Jump.From(state));
@@ -149,9 +149,10 @@ void TFireModel::StampRing(int cx, int cy, int r)
 
 void TFireModel::InitSimulation()
 {
-    Heat.Cells.fill(0);
+    THeatField& heat = Heat.Field;
+    heat.Cells.fill(0);
     for (int x = 0; x <= PassLast; ++x)
-        Heat[x][StartBandTop] = Heat[x][StartBandTop + 1] = Heat[x][StartBandTop + 2] = StartBandHeat;
+        heat[x][StartBandTop] = heat[x][StartBandTop + 1] = heat[x][StartBandTop + 2] = StartBandHeat;
     HotRows.fill(TRowRange::Span(StartBandTop, StartBandTop + 2));
     HeatInRange = true;
     BuildPalette();

@@ -72,13 +72,28 @@ inline constexpr int MultiPhaseShift = 0;
 inline constexpr int Circular = 1;
 inline constexpr int NoModel = -1;
 
+/// The heat field as the fire holds it. Anyone may read it; only the fire's own operations
+/// write it, and TFireModel::WriteHeat for everyone else, because the pass must know which
+/// rows can be hot.
+class TFireHeat {
+public:
+    const THeatValue* operator[](int x) const { return Field[x]; }
+    operator const THeatField&() const { return Field; }
+    bool operator==(const THeatField& other) const { return Field == other; }
+    bool operator==(const TFireHeat&) const = default;
+
+private:
+    friend class TFireModel;
+    THeatField Field {};
+};
+
 /// The fire effect: its state and every operation on it. The owner (the main window)
 /// holds it by value and supplies the two things the effect needs from outside: the
 /// canvas to draw on and the selected motion model, read afresh every time.
 class TFireModel {
 public:
     TPalette Palette {};
-    THeatField Heat {};
+    TFireHeat Heat {};
     TBalls Balls {};
 
     TFireModel() = default;
@@ -93,10 +108,6 @@ public:
 
     /// Fills palette entries 1..512: black through red and yellow to white.
     void BuildPalette();
-
-    /// Sum of the twelve cells of the diamond |dx| + |dy| <= 2 around (x, y), without
-    /// the centre, divided by 12.
-    THeatValue NeighbourAverage(int x, int y) const;
 
     /// One diffusion pass in place over columns 0..520 and rows 2..520: every cell above 3
     /// takes its neighbour average and is drawn in that value's colour.
@@ -118,15 +129,21 @@ public:
     /// launches the balls.
     void InitSimulation();
 
-    /// Declares that Heat was written from outside the model's own operations (a test
-    /// filling a field, say): every column counts as possibly hot again. Call it after such
-    /// writes and before the next pass; without it the pass may skip the new heat.
-    void HeatChangedOutside();
+    /// The one way to write Heat from outside the fire's own operations (a test laying out
+    /// a field, say): `write` is called with the field, and every column then counts as
+    /// possibly hot again.
+    template <typename Write> void WriteHeat(Write&& write)
+    {
+        write(Heat.Field);
+        ResetHotRows();
+    }
 
-    /// When set, every pass first checks that no hot cell lies outside the rows the model
-    /// carries as possibly hot and that every value is one the model can produce, and
-    /// aborts the program if not. Tests switch it on to catch a missed HeatChangedOutside.
-    bool VerifyHotRows { false };
+protected:
+    /// For a check of the model's bookkeeping: the rows of column x (0..PassLast) that the
+    /// next pass takes as possibly hot, and whether it takes every value to lie within
+    /// 0..MaxHeat.
+    const TRowRange& CarriedRows(int x) const { return HotRows[x]; }
+    bool HeatTakenInRange() const { return HeatInRange; }
 
 private:
     // For each column the pass processes, the rows that may hold cells above 3; the rule
@@ -137,7 +154,7 @@ private:
     bool HeatInRange { true };
 
     void WidenHotRows(int left, int right, int top, int bottom);
-    void CheckHotRows() const;
+    void ResetHotRows();
     void DiffuseColumn(
         int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown);
 };

@@ -1,8 +1,6 @@
 #include "FireModel.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 void TFireModel::WidenHotRows(int left, int right, int top, int bottom)
 {
@@ -24,36 +22,9 @@ void TFireModel::WidenHotRows(int left, int right, int top, int bottom)
     }
 }
 
-void TFireModel::HeatChangedOutside()
+void TFireModel::ResetHotRows()
 {
     HotRows.fill(TRowRange::Span(PassFirstRow, PassLast));
-    HeatInRange
-        = std::all_of(Heat.Cells.begin(), Heat.Cells.end(), [](THeatValue v) { return v >= 0 && v <= MaxHeat; });
-}
-
-void TFireModel::CheckHotRows() const
-{
-    for (int x = 0; x <= PassLast; ++x) {
-        for (int y = PassFirstRow; y <= PassLast; ++y) {
-            const TRowRange& rows = HotRows[x];
-            const bool carried = y >= rows.Top && y <= rows.Bottom && (rows.Chunks >> (y / TRowRange::ChunkRows) & 1);
-            if (Heat[x][y] > 3 && !carried) {
-                std::fprintf(stderr,
-                    "Heat[%d][%d] = %d is hot outside the carried rows %d..%d: a write to Heat "
-                    "was not followed by HeatChangedOutside()\n",
-                    x, y, Heat[x][y], HotRows[x].Top, HotRows[x].Bottom);
-                std::abort();
-            }
-        }
-    }
-    if (HeatInRange)
-        for (int x = FieldMin; x <= FieldMax; ++x)
-            for (int y = FieldMin; y <= FieldMax; ++y)
-                if (Heat[x][y] < 0 || Heat[x][y] > MaxHeat) {
-                    std::fprintf(stderr,
-                        "Heat[%d][%d] = %d is outside 0..%d: a write to Heat was not followed by "
-                        "HeatChangedOutside()\n",
-                        x, y, Heat[x][y], MaxHeat);
-                    std::abort();
-                }
+    HeatInRange = std::all_of(
+        Heat.Field.Cells.begin(), Heat.Field.Cells.end(), [](THeatValue v) { return v >= 0 && v <= MaxHeat; });
 }

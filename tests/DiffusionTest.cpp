@@ -23,11 +23,18 @@ protected:
     }
     std::uint32_t Shown(int v) const { return TDrawingSurface::ToDisplay(Fire->Palette[v]); }
     bool Drawn(int x, int y) const { return Fire->Surface.Pixel(x, y) != Unset; }
+    // Fills the whole field, margin included, with values drawn from `values`.
+    void Fill(std::uniform_int_distribution<int>& values, std::mt19937& random)
+    {
+        Fire->WriteHeat([&](THeatField& h) {
+            for (auto& c : h.Cells)
+                c = values(random);
+        });
+    }
 
     // Runs one pass of both versions from the same field and compares everything.
     void ExpectPassMatchesLiteral()
     {
-        Fire->HeatChangedOutside();
         Literal->Heat = Fire->Heat;
         std::copy_n(Fire->Surface.Bits(), 520 * 520, Literal->Surface.Bits());
         Literal->Surface.SetClipRect(Fire->Surface.ClipRect());
@@ -51,8 +58,7 @@ TEST_F(DiffusionTest, ColdFieldDrawsNothingAndStaysCold)
 // itself is not part of its own average.
 TEST_F(DiffusionTest, LoneHotCellCoolsToBlackAndOnlyItIsDrawn)
 {
-    Fire->Heat[300][200] = 100;
-    Fire->HeatChangedOutside();
+    Fire->WriteHeat([](THeatField& h) { h[300][200] = 100; });
     Fire->DiffuseAndDraw();
     EXPECT_EQ(Fire->Heat[300][200], 0);
     EXPECT_EQ(Fire->Surface.Pixel(300, 200), TDrawingSurface::Black);
@@ -66,10 +72,11 @@ TEST_F(DiffusionTest, LoneHotCellCoolsToBlackAndOnlyItIsDrawn)
 // The skip test is "at most 3", not "below 3": 3 stays and is not drawn, 4 is averaged.
 TEST_F(DiffusionTest, ThresholdIsAboveThree)
 {
-    Fire->Heat[100][100] = 3;
-    Fire->Heat[100][110] = 4;
-    Fire->Heat[102][100] = Fire->Heat[102][110] = 2; // cold, but feeds both averages
-    Fire->HeatChangedOutside();
+    Fire->WriteHeat([](THeatField& h) {
+        h[100][100] = 3;
+        h[100][110] = 4;
+        h[102][100] = h[102][110] = 2; // cold, but feeds both averages
+    });
     Fire->DiffuseAndDraw();
     EXPECT_EQ(Fire->Heat[100][100], 3);
     EXPECT_FALSE(Drawn(100, 100));
@@ -81,9 +88,10 @@ TEST_F(DiffusionTest, ThresholdIsAboveThree)
 // that (0, 518) has just become, not its old 127.
 TEST_F(DiffusionTest, FirstPassOnStartField)
 {
-    for (int x = 0; x <= 520; ++x)
-        Fire->Heat[x][518] = Fire->Heat[x][519] = Fire->Heat[x][520] = 127;
-    Fire->HeatChangedOutside();
+    Fire->WriteHeat([](THeatField& h) {
+        for (int x = 0; x <= 520; ++x)
+            h[x][518] = h[x][519] = h[x][520] = 127;
+    });
     THeatField before = Fire->Heat;
     Fire->DiffuseAndDraw();
 
@@ -112,11 +120,12 @@ TEST_F(DiffusionTest, FirstPassOnStartField)
 // feeding rows 2 and 3.
 TEST_F(DiffusionTest, RowsZeroAndOneAreNeverProcessed)
 {
-    for (int x = 0; x <= 520; ++x)
-        for (int y = -2; y <= 1; ++y)
-            Fire->Heat[x][y] = 120;
-    Fire->Heat[50][2] = 120;
-    Fire->HeatChangedOutside();
+    Fire->WriteHeat([](THeatField& h) {
+        for (int x = 0; x <= 520; ++x)
+            for (int y = -2; y <= 1; ++y)
+                h[x][y] = 120;
+        h[50][2] = 120;
+    });
     Fire->DiffuseAndDraw();
     for (int y = -2; y <= 1; ++y) {
         EXPECT_EQ(Fire->Heat[50][y], 120);
@@ -133,33 +142,32 @@ TEST_F(DiffusionTest, MatchesLiteralPassWhereTheFastPathCannotGo)
 {
     std::mt19937 random(777);
     std::uniform_int_distribution<int> hot(4, 512);
-    for (auto& c : Fire->Heat.Cells)
-        c = hot(random);
+    Fill(hot, random);
     ExpectPassMatchesLiteral();
 
     std::uniform_int_distribution<int> usual(0, 139);
-    for (auto& c : Fire->Heat.Cells)
-        c = usual(random);
+    Fill(usual, random);
     Fire->Palette[100] = Literal->Palette[100] = 0x123456;
     ExpectPassMatchesLiteral();
 }
 
-// The pass skips rows it knows to be cold, so heat written behind its back must be
-// declared. The check that tests run under must catch a forgotten declaration, or every
-// other test here could pass on a field the pass never looked at.
-TEST_F(DiffusionTest, UndeclaredHeatIsCaught)
+// The pass skips the rows it carries as cold. The check that the tests' fire runs before
+// every pass must catch heat there, and heat out of range while the model takes it to be
+// in range, or every other test could pass on a field the pass never looked at. The
+// writes below go around WriteHeat on purpose, as a faulty stamp or pass would.
+TEST_F(DiffusionTest, HeatTheModelDoesNotKnowOfIsCaught)
 {
     Fire->InitSimulation();
     Fire->DiffuseAndDraw();
     EXPECT_DEATH(
         {
-            Fire->Heat[300][200] = 100;
+            const_cast<THeatValue*>(Fire->Heat[300])[200] = 100;
             Fire->DiffuseAndDraw();
         },
-        "HeatChangedOutside");
+        "hot outside the carried rows");
     EXPECT_DEATH(
         {
-            Fire->Heat[300][519] = 1000;
+            const_cast<THeatValue*>(Fire->Heat[300])[519] = 1000;
             Fire->DiffuseAndDraw();
         },
         "outside 0..139");
@@ -174,19 +182,19 @@ TEST_F(DiffusionTest, MatchesLiteralPassOnStressFields)
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> hot(4, 139), any(0, 139), cold(0, 3);
 
-    for (auto& c : Fire->Heat.Cells)
-        c = hot(random);
+    Fill(hot, random);
     ExpectPassMatchesLiteral();
     ExpectPassMatchesLiteral();
 
-    for (auto& c : Fire->Heat.Cells)
-        c = random() % 3 == 0 ? cold(random) : any(random);
+    Fire->WriteHeat([&](THeatField& h) {
+        for (auto& c : h.Cells)
+            c = random() % 3 == 0 ? cold(random) : any(random);
+    });
     ExpectPassMatchesLiteral();
 
     std::fill_n(Fire->Surface.Bits(), 520 * 520, Unset);
     Fire->Surface.SetClipRect({ 37, 3, 301, 480 });
-    for (auto& c : Fire->Heat.Cells)
-        c = any(random);
+    Fill(any, random);
     ExpectPassMatchesLiteral();
     for (int y = 0; y < 520; ++y)
         for (int x = 0; x < 520; ++x)
@@ -199,14 +207,15 @@ TEST_F(DiffusionTest, MatchesLiteralPassOnStressFields)
 // by a clip rectangle.
 TEST_F(DiffusionTest, CarriedRowsFollowTheHeatAcrossPasses)
 {
-    for (int x = 100; x <= 140; ++x) {
-        Fire->Heat[x][520] = 100;
-        Fire->Heat[x][521] = Fire->Heat[x][522] = 139;
-    }
-    for (int x = 200; x <= 230; ++x)
-        for (int y : { 20, 21, 60, 61, 62, 140, 300, 301 })
-            Fire->Heat[x][y] = 139;
-    Fire->HeatChangedOutside();
+    Fire->WriteHeat([](THeatField& h) {
+        for (int x = 100; x <= 140; ++x) {
+            h[x][520] = 100;
+            h[x][521] = h[x][522] = 139;
+        }
+        for (int x = 200; x <= 230; ++x)
+            for (int y : { 20, 21, 60, 61, 62, 140, 300, 301 })
+                h[x][y] = 139;
+    });
     Literal->Heat = Fire->Heat;
     std::copy_n(Fire->Surface.Bits(), 520 * 520, Literal->Surface.Bits());
     const TPixelRect clips[] = { TDrawingSurface::Whole, { 0, 0, 520, 100 }, TDrawingSurface::Whole,

@@ -92,7 +92,7 @@ TEST_F(FireBallsTest, NoModelStandsStillButStamps)
     Fire->MoveBall(5);
     Fire->Model = NoModel;
     const TBall before = Fire->Balls[5];
-    Fire->Heat.Cells.fill(0);
+    Fire->WriteHeat([](THeatField& h) { h.Cells.fill(0); });
     Fire->MoveBall(5);
     const TBall& b = Fire->Balls[5];
     EXPECT_EQ(b.X, before.X);
@@ -124,8 +124,7 @@ TEST_F(FireBallsTest, RingTableMatchesFormulaAndCoverage)
 
 TEST_F(FireBallsTest, StampWritesHotValuesAroundCentreOnly)
 {
-    Fire->Heat[200][300] = 7;
-    Fire->HeatChangedOutside();
+    Fire->WriteHeat([](THeatField& h) { h[200][300] = 7; });
     for (int r = 1; r <= 8; ++r)
         Fire->StampRing(200, 300, r);
     int hot = 0;
@@ -173,7 +172,7 @@ TEST_F(FireBallsTest, LaterBallWinsOverlap)
     ScriptedClock::Time = 50;
     Fire->MoveBall(2);
     const THeatField both = Fire->Heat;
-    Fire->Heat.Cells.fill(0);
+    Fire->WriteHeat([](THeatField& h) { h.Cells.fill(0); });
     Fire->Balls[2].Angle -= 0.032L;
     ScriptedClock::Time = 50;
     Fire->MoveBall(2);
@@ -184,7 +183,7 @@ TEST_F(FireBallsTest, LaterBallWinsOverlap)
 
 TEST_F(FireBallsTest, InitSimulationStartField)
 {
-    Fire->Heat.Cells.fill(55);
+    Fire->WriteHeat([](THeatField& h) { h.Cells.fill(55); });
     Fire->InitSimulation();
     for (int x = -5; x <= 525; ++x)
         for (int y = -5; y <= 525; ++y) {

@@ -11,22 +11,59 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 /// The model with a plain canvas and a settable selection, standing in for the window.
-/// Every pass checks the model's carried hot rows, so a test that writes Heat and forgets
-/// HeatChangedOutside() fails loudly instead of passing on a field the pass skipped.
 class TTestFire final : public TFireModel {
 public:
     TDrawingSurface Surface;
     int Model { MultiPhaseShift };
-
-    TTestFire() { VerifyHotRows = true; }
+    /// Whether every pass first checks the model's carried rows against the field (see
+    /// DiffuseAndDraw). Benchmarks and long runs turn it off: it scans the whole field.
+    bool VerifyHotRows { true };
 
     TDrawingSurface& DrawingSurface() override { return Surface; }
     int ModelIndex() const override { return Model; }
+
+    /// The model's pass, after checking that no hot cell lies outside the rows the model
+    /// carries as possibly hot and, while the model takes the field to lie within
+    /// 0..MaxHeat, that it does; the program aborts if not. The pass skips whatever the
+    /// carried rows leave out, so a stamp, a pass or a start state that misses a row would
+    /// otherwise go unseen wherever the skipped cells happen to match.
+    void DiffuseAndDraw()
+    {
+        if (VerifyHotRows)
+            CheckHotRows();
+        TFireModel::DiffuseAndDraw();
+    }
+
+private:
+    void CheckHotRows() const
+    {
+        for (int x = 0; x <= PassLast; ++x)
+            for (int y = PassFirstRow; y <= PassLast; ++y) {
+                const TRowRange& rows = CarriedRows(x);
+                const bool carried
+                    = y >= rows.Top && y <= rows.Bottom && (rows.Chunks >> (y / TRowRange::ChunkRows) & 1);
+                if (Heat[x][y] > 3 && !carried) {
+                    std::fprintf(stderr, "Heat[%d][%d] = %d is hot outside the carried rows %d..%d\n", x, y,
+                        Heat[x][y], rows.Top, rows.Bottom);
+                    std::abort();
+                }
+            }
+        if (HeatTakenInRange())
+            for (int x = FieldMin; x <= FieldMax; ++x)
+                for (int y = FieldMin; y <= FieldMax; ++y)
+                    if (Heat[x][y] < 0 || Heat[x][y] > MaxHeat) {
+                        std::fprintf(stderr, "Heat[%d][%d] = %d is outside 0..%d, which the pass takes it to be in\n",
+                            x, y, Heat[x][y], MaxHeat);
+                        std::abort();
+                    }
+    }
 };
 
 /// A clock that counts: every reading returns the next value after Time. Setting Time

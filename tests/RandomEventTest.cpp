@@ -146,12 +146,12 @@ TEST(RandomEventChecks, ReportEachKindOfFault)
         bool BreaksInvariant;
     };
     const TFault faults[] = {
-        { "heat above 139 in the margin", [](TPair& p) { p.Fast->Heat[FieldMax][FieldMin] = 140; }, true },
-        { "negative heat", [](TPair& p) { p.Fast->Heat[260][260] = -1; }, true },
+        { "heat above 139 in the margin", [](TPair& p) { p.Fast->WriteHeat([](THeatField& h) { h[FieldMax][FieldMin] = 140; }); }, true },
+        { "negative heat", [](TPair& p) { p.Fast->WriteHeat([](THeatField& h) { h[260][260] = -1; }); }, true },
         { "pixel outside the table",
             [](TPair& p) { p.Fast->Surface.Bits()[519 * TDrawingSurface::Width + 519] = 0xFF123456u; }, true },
         { "ball whose rings leave the field", [](TPair& p) { p.Fast->Balls[16].Y = FieldMax - 7; }, true },
-        { "cold cell one off", [](TPair& p) { p.Fast->Heat[-5][-5] = 1; }, false },
+        { "cold cell one off", [](TPair& p) { p.Fast->WriteHeat([](THeatField& h) { h[-5][-5] = 1; }); }, false },
         { "ball angle one step behind", [](TPair& p) { p.Fast->Balls[4].Angle -= p.Fast->Balls[4].AngleStep; }, false },
         { "one pixel differs",
             [](TPair& p) { p.Fast->Surface.Bits()[0] = p.Fast->Surface.ToDisplay(p.Fast->Palette[5]); }, false },

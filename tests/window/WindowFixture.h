@@ -78,7 +78,7 @@ protected:
     {
         auto fire = std::make_unique<TTestFire>();
         fire->Palette = Form->Palette;
-        fire->Heat = Form->Heat;
+        fire->WriteHeat([&](THeatField& h) { h = Form->Heat; });
         fire->Balls = Form->Balls;
         fire->Surface = Canvas();
         fire->Model = Form->ModelIndex();
