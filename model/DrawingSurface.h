@@ -44,10 +44,6 @@ struct TDamage {
             Rows[s].Bottom = std::max(Rows[s].Bottom, r.Bottom);
         }
     }
-    bool IsEmpty() const
-    {
-        return std::all_of(Rows.begin(), Rows.end(), [](const TRows& r) { return r.IsEmpty(); });
-    }
 };
 
 /// The 520 x 520 canvas the fire is drawn on. Pixels are kept as 0xFFRRGGBB words, the

@@ -7,7 +7,6 @@
 namespace RingTable {
 namespace {
 struct TTables {
-    std::array<std::array<TOffset, PointsPerRing>, Rings> Offsets {};
     std::array<std::array<std::int32_t, PointsPerRing>, Rings> FieldOffsets {};
 
     TTables()
@@ -17,7 +16,6 @@ struct TTables {
                 const long double angle = k;
                 const auto dx = static_cast<int>(std::llrint(std::cos(angle) * r));
                 const auto dy = static_cast<int>(std::llrint(std::sin(angle) * r));
-                Offsets[r - 1][k - 1] = { static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy) };
                 FieldOffsets[r - 1][k - 1] = dx * FieldSpan + dy;
             }
         }
@@ -30,8 +28,6 @@ const TTables& Tables()
     return tables;
 }
 } // namespace
-
-TOffset Offset(int r, int k) { return Tables().Offsets[r - 1][k - 1]; }
 
 const std::array<std::int32_t, PointsPerRing>& FieldOffsets(int r) { return Tables().FieldOffsets[r - 1]; }
 } // namespace RingTable

@@ -11,14 +11,6 @@ namespace RingTable {
 inline constexpr int Rings = 8;
 inline constexpr int PointsPerRing = 360;
 
-struct TOffset {
-    std::int8_t Dx;
-    std::int8_t Dy;
-};
-
-/// Offset of point k (1..360) on ring r (1..8).
-TOffset Offset(int r, int k);
-
 /// The points of ring r (1..8) in stamping order, as offsets into the x-major heat field
 /// (dx * column stride + dy).
 const std::array<std::int32_t, PointsPerRing>& FieldOffsets(int r);

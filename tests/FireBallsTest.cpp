@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -102,23 +103,16 @@ TEST_F(FireBallsTest, NoModelStandsStillButStamps)
     EXPECT_GE(Fire->Heat[before.X + 1][before.Y], 100);
 }
 
-// The offset table must stamp exactly the cells, in exactly the order, of the literal
-// formula; ring r covers 8r cells up to r = 6, then 54 and 64, and never the centre.
-TEST_F(FireBallsTest, RingTableMatchesFormulaAndCoverage)
+// Ring r covers 8r cells up to r = 6, then 54 and 64, and never the centre; which cells,
+// and in which order, StampMatchesOneDrawAfterAnother compares with the literal version.
+TEST_F(FireBallsTest, RingCoverage)
 {
     const int coverage[] = { 8, 16, 24, 32, 40, 48, 54, 64 };
     for (int r = 1; r <= 8; ++r) {
-        std::set<std::pair<int, int>> cells;
-        for (int k = 1; k <= 360; ++k) {
-            const auto [dx, dy] = RingTable::Offset(r, k);
-            const long double angle = k;
-            ASSERT_EQ(dx, llrintl(cosl(angle) * r)) << r << "/" << k;
-            ASSERT_EQ(dy, llrintl(sinl(angle) * r)) << r << "/" << k;
-            ASSERT_EQ(RingTable::FieldOffsets(r)[k - 1], dx * FieldSpan + dy);
-            cells.insert({ dx, dy });
-        }
+        const auto& offsets = RingTable::FieldOffsets(r);
+        const std::set<std::int32_t> cells(offsets.begin(), offsets.end());
         EXPECT_EQ(cells.size(), static_cast<size_t>(coverage[r - 1])) << r;
-        EXPECT_FALSE(cells.contains({ 0, 0 })) << r;
+        EXPECT_FALSE(cells.contains(0)) << r;
     }
 }
 
@@ -140,7 +134,7 @@ TEST_F(FireBallsTest, StampWritesHotValuesAroundCentreOnly)
                 EXPECT_LE(std::abs(y - 300), 8);
             }
         }
-    EXPECT_GT(hot, 200);
+    EXPECT_EQ(hot, 240); // the eight rings overlap in 46 of their 286 cells
 }
 
 // The stamp runs the generator as several interleaved chains; it must leave exactly the

@@ -19,8 +19,11 @@ TEST(RandomTest, FirstValuesFromKnownState)
     }
     EXPECT_EQ(states, (std::array<std::uint32_t, 4> { 1u, 134775814u, 3698175007u, 870078620u }));
     EXPECT_EQ(values, (std::array<int, 4> { 0, 1, 34, 8 }));
+    // From the top of the range the product wraps: the state becomes 4160191484, whose
+    // share of 504 is 488.
     RandomSource::State = 0xFFFFFFFFu;
-    EXPECT_EQ(RandomBelow(504), static_cast<int>((std::uint64_t { 0xFFFFFFFFu * 134775813u + 1u } * 504) >> 32));
+    EXPECT_EQ(RandomBelow(504), 488);
+    EXPECT_EQ(RandomSource::State, 4160191484u);
 }
 
 TEST(RandomTest, StaysInRange)
