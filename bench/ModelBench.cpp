@@ -6,8 +6,8 @@
 //   warm  as the running program has it after WarmTicks ticks of the Multi-Phase model;
 //         the measured passes go on from there with the balls moving between them, so
 //         every pass sees a field of the same kind, as in the program.
-//   paced the warm field again, each pass after a pause of one tick period (15.625 ms), as
-//         in the running program, where the caches have been taken back by then.
+//   paced the warm field again, each pass after a pause of one tick period, as in the
+//         running program, where the caches have been taken back by then.
 //   hot   every cell hot (4..139), restored before every pass: each cell is updated and
 //         the in-place chains are as long as they get.
 //   cold  the warm field after the balls were switched off and the fire died down,
@@ -16,6 +16,7 @@
 // and stores the pixel of every hot cell, with no arithmetic: what any pass must cost.
 
 #include "FireHarness.h"
+#include "Pace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,10 +33,8 @@
 namespace {
 constexpr int WarmTicks = 3000;
 constexpr int Repetitions = 7;
-// The running program's tick period: 64 ticks per second.
-constexpr std::chrono::microseconds TickPeriod { 15625 };
 // Paced passes are timed over one second of ticks per repetition.
-constexpr int PacedPasses = 64;
+constexpr int PacedPasses = TicksPerSecond;
 
 int HotCells(const THeatField& heat)
 {
@@ -135,7 +134,7 @@ template <typename Fire> void PassPaced(benchmark::State& state)
         state.PauseTiming();
         for (int i = 1; i <= BallCount; ++i)
             fire->MoveBall(i);
-        std::this_thread::sleep_for(TickPeriod);
+        std::this_thread::sleep_for(ShortestTickPeriod);
         state.ResumeTiming();
         fire->DiffuseAndDraw();
         benchmark::ClobberMemory();

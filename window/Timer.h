@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pace.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -9,14 +11,6 @@
 // milliseconds, so this timer keeps a classic desktop timer's pace instead: never faster
 // than TicksPerSecond, on a steady-clock schedule, and with a late tick delaying the next
 // one rather than bringing a burst of catch-up ticks.
-
-/// The fastest pace the timer delivers, whatever interval is asked for: 64 ticks a second
-/// (15.625 ms apart), the pace at which a classic desktop timer answers a 1 ms request. The
-/// fire balls' paths were designed at this pace.
-inline constexpr int TicksPerSecond = 64;
-inline constexpr std::chrono::nanoseconds ShortestTickPeriod { std::chrono::nanoseconds(std::chrono::seconds(1))
-    / TicksPerSecond };
-static_assert(ShortestTickPeriod == std::chrono::microseconds(15'625));
 
 /// When the tick after one that was due at `deadline` is due, given that the handler of that
 /// tick has just returned at `now`: one period later, or at once if that moment has already
