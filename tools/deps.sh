@@ -23,9 +23,10 @@ ardelume_install() {
 # library is what the program's shared-memory buffer plugin for Wayland is built against.
 ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev fonts-liberation2
     qt6-wayland-dev)
-# What the tests and benchmarks need on top: an X server, and a Wayland compositor with Qt's
-# Wayland platform.
-ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3 weston qt6-wayland)
+# What the tests and benchmarks need on top: an X server, a Wayland compositor with Qt's
+# Wayland platform, and DejaVu, the fonts that the captions are also tried with alone.
+ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3 weston qt6-wayland
+    fonts-dejavu-core)
 # What re-rendering the icon's PNGs from its SVG needs (packaging/icons/render.sh); the
 # PNGs are committed, so nothing else needs it.
 ARDELUME_ICON_PACKAGES=(librsvg2-bin)

@@ -90,8 +90,9 @@ deb=$(echo build/package/ardelume_*.deb)
 [ -f "$deb" ] || fail "CPack made no .deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "package: $deb, Depends: $depends"
-# Depends must come from the libraries the program links, Qt's widgets among them.
-for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+# Depends must come from the libraries the program links, Qt's widgets among them, and name
+# the fonts that the window's layout is made for.
+for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6 fonts-liberation2; do
     tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx "$lib" || fail "Depends lacks $lib"
 done
 listed=$(dpkg-deb --contents "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)

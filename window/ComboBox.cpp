@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -34,6 +36,16 @@ TComboBox::TComboBox(QWidget* parent)
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { PreviousText = text; });
     // Picking from the list, the arrow keys and the wheel all come through here.
     connect(this, &QComboBox::activated, this, &TComboBox::Picked);
+}
+
+int TComboBox::TextRoom() const
+{
+    // The line edit fills the style's edit field and keeps a margin of 2 pixels each side.
+    constexpr int LineEditMargin = 2;
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width()
+        - 2 * LineEditMargin;
 }
 
 void TComboBox::SetItemIndex(int index)

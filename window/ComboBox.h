@@ -19,6 +19,8 @@ public:
     void SetItemIndex(int index);
     /// Makes every row of the drop-down list this many pixels high.
     void SetItemHeight(int pixels);
+    /// The width that the box's text field gives its text, in pixels.
+    int TextRoom() const;
 
 protected:
     /// Tells deleting keys from typing ones, and leaves Enter to the window (typed text

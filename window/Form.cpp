@@ -1,6 +1,8 @@
 #include "Form.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -80,13 +82,47 @@ void TForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+namespace {
+// Families of the layout that fontconfig has no metric-compatible stand-in for, each with
+// the family whose widths come closest to its own and for which fontconfig knows one
+// (Arial: Liberation Sans or Arimo, where installed).
+struct TStandIn {
+    const char* Family;
+    const char* Closest;
+};
+constexpr TStandIn StandIns[] { { "MS Sans Serif", "Arial" } };
+} // namespace
+
 QFont FontOrNearest(const QString& family, int pixelHeight, bool bold)
 {
     // Where the family is missing, the platform's font matching takes the closest substitute
     // it knows (a metric-compatible one where installed) and otherwise the system's sans font.
-    QFont font(family);
+    QString asked = family;
+    if (!QFontDatabase::hasFamily(family))
+        for (const TStandIn& standIn : StandIns)
+            if (family == QLatin1String(standIn.Family))
+                asked = QString::fromLatin1(standIn.Closest);
+    QFont font(asked);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
+}
+
+void FitText(QWidget& control, const QString& text, int room)
+{
+    // Narrowed rather than made smaller, so that the line keeps the layout's height; each
+    // step is one percent, from the ratio of the widths, until the text fits.
+    QFont font = control.font();
+    int width = QFontMetrics(font).horizontalAdvance(text);
+    if (width <= room || room <= 0)
+        return;
+    int stretch = std::clamp(100 * room / width, MinimumStretch, 100);
+    for (;; --stretch) {
+        font.setStretch(stretch);
+        width = QFontMetrics(font).horizontalAdvance(text);
+        if (width <= room || stretch == MinimumStretch)
+            break;
+    }
+    control.setFont(font);
 }

@@ -35,6 +35,14 @@ private:
     bool Centred { false };
 };
 
-/// A font of `family` at `pixelHeight` pixels, or the closest sans font at that height where
-/// `family` is not installed.
+/// A font of `family` at `pixelHeight` pixels, or where `family` is not installed the
+/// installed font whose widths come closest to it, or at least a sans font, at that height.
 QFont FontOrNearest(const QString& family, int pixelHeight, bool bold = false);
+
+/// The narrowest a font is made to fit a caption, in percent of its own width.
+inline constexpr int MinimumStretch = 75;
+
+/// Narrows `control`'s font, where `text` is wider in it than `room` pixels, until the text
+/// fits (or the font is MinimumStretch wide): the font that stands in for the layout's may
+/// be wider than the layout's own.
+void FitText(QWidget& control, const QString& text, int room);

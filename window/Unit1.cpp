@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 TForm1* Form1 = nullptr;
 
@@ -58,6 +60,8 @@ TForm1::TForm1(QWidget* parent)
     ModelType.SetItemHeight(SelectorRowHeight);
     ModelType.SetItemIndex(MultiPhaseShift);
 
+    FitCaptions();
+
     setTabOrder(&BitBtn1, &CheckBox1);
     setTabOrder(&CheckBox1, &ModelType);
     BitBtn1.setFocus();
@@ -73,6 +77,24 @@ TForm1::TForm1(QWidget* parent)
     FormCreate(this);
     // No tick can come before the event loop runs, so FormCreate always runs first.
     Timer1.SetEnabled(true);
+}
+
+void TForm1::FitCaptions()
+{
+    for (int i = 0; i < ModelType.count(); ++i)
+        FitText(ModelType, ModelType.itemText(i), ModelType.TextRoom());
+    QStyleOptionButton box;
+    box.initFrom(&CheckBox1);
+    box.text = CheckBox1.text();
+    FitText(CheckBox1, CheckBox1.text(),
+        CheckBox1.style()->subElementRect(QStyle::SE_CheckBoxContents, &box, &CheckBox1).width());
+    FitText(Label1, Label1.text(), Label1.contentsRect().width());
+    // The button's text goes beside its glyph, 4 pixels apart, inside its frame and margins.
+    const QStyle* style = BitBtn1.style();
+    const int margins = 2
+        * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &BitBtn1)
+            + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &BitBtn1));
+    FitText(BitBtn1, BitBtn1.text(), BitBtn1.width() - margins - BitBtn1.iconSize().width() - 4);
 }
 
 void TForm1::FormCreate(QObject*)

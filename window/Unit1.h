@@ -55,6 +55,10 @@ public:
     /// Repaints the drawing area: clears the part to repaint and runs one extra pass.
     void PaintBox1Paint(QObject* Sender);
 
+    /// Narrows the font of each control whose caption is wider than the room it has, as the
+    /// font standing in for the layout's may be.
+    void FitCaptions();
+
     /// PaintBox1's canvas.
     TDrawingSurface& DrawingSurface() override { return PaintBox1.Canvas(); }
     /// ModelType's selected item, read afresh every time.
