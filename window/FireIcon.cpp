@@ -8,8 +8,8 @@ QIcon FireIcon()
 {
     // The PNGs under packaging/icons, built in as the resource ":/icon" (window/CMakeLists.txt).
     // Only the sizes a title bar and a task switcher use: the window system is handed every
-    // size the icon has, decoded, and 128 and 256 would cost about a megabyte of memory for
-    // pictures that the desktop takes from the installed icon theme instead.
+    // size the icon has, decoded, and the larger ones would cost memory for pictures that
+    // the desktop takes from the installed icon theme instead.
     QIcon icon;
     for (const int size : WindowIconSizes)
         icon.addPixmap(PngPixmap(QString(":/icon/%1.png").arg(size)));

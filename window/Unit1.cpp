@@ -32,7 +32,7 @@ TForm1::TForm1(QWidget* parent)
     BitBtn1.setObjectName("BitBtn1");
     BitBtn1.setGeometry(254, 567, 75, 25);
     BitBtn1.setText("Close");
-    BitBtn1.setIcon(OkGlyph);
+    BitBtn1.setIcon(CheckGlyph());
     SetDefaultButton(&BitBtn1);
 
     Label1.setObjectName("Label1");

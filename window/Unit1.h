@@ -1,19 +1,17 @@
 #pragma once
 
+#include "BitBtn.h"
 #include "ComboBox.h"
 #include "FireModel.h"
 #include "Form.h"
 #include "Form1Geometry.h"
 #include "PaintBox.h"
-#include "PngIcon.h"
 #include "Timer.h"
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QIcon>
 #include <QLabel>
 #include <QObject>
-#include <QPushButton>
 
 /// The main window. It holds the fire's whole state (Palette, Heat and Balls from the model,
 /// then BallsOn and ClearPending) and drives the fire from its handlers.
@@ -25,16 +23,8 @@ public:
     /// The next tick fills the drawing area black before its pass.
     bool ClearPending { false };
 
-private:
-    // BitBtn1's icon, looked up before any control is built. Looking in the icon theme
-    // reads the theme's whole index and frees it again; done before the controls load
-    // their fonts, that memory is reused by them instead of adding to the program's peak
-    // resident set (about 0.2 MB less).
-    QIcon OkGlyph { StandardOkIcon(*this) };
-
-public:
     TTimer Timer1 { this };
-    QPushButton BitBtn1 { this };
+    TBitBtn BitBtn1 { this };
     QLabel Label1 { this };
     QFrame Bevel1 { this };
     QCheckBox CheckBox1 { this };

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
@@ -95,8 +96,8 @@ TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThem)
 
 // Catches the settings that make the controls behave as the window needs: the check box
 // on at start, the selector editable with its two items (rows 13 pixels high) and item 0
-// selected, never adding typed text, the Close button the default one with the style's OK icon, and the timer
-// asked for 1 ms.
+// selected, never adding typed text, the Close button the default one with its check mark
+// at 16 pixels and twice that, and the timer asked for 1 ms.
 TEST_F(WindowTest, ControlsStartWithTheirSettings)
 {
     EXPECT_TRUE(Form->CheckBox1.isChecked());
@@ -111,9 +112,7 @@ TEST_F(WindowTest, ControlsStartWithTheirSettings)
     EXPECT_EQ(Form->ModelType.view()->sizeHintForRow(0), 13);
     EXPECT_TRUE(Form->BitBtn1.isDefault());
     EXPECT_EQ(Form->DefaultButton(), &Form->BitBtn1);
-    const QImage icon = Form->BitBtn1.icon().pixmap(16).toImage();
-    EXPECT_FALSE(icon.isNull());
-    EXPECT_EQ(icon, Form->style()->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
+    EXPECT_EQ(Form->BitBtn1.icon().availableSizes(), (QList<QSize> { QSize(16, 16), QSize(32, 32) }));
     EXPECT_EQ(Form->Timer1.Interval(), 1);
 }
 
@@ -154,6 +153,51 @@ TEST_F(WindowTest, TabOrderStartsAtCloseWhichHasTheFocus)
     }
     EXPECT_EQ(order, (std::vector<std::string> { "BitBtn1", "CheckBox1", "ModelType" }));
     EXPECT_EQ(w, &Form->BitBtn1);
+}
+
+// Catches keyboard focus on Close that cannot be seen: Qt's styles draw the default button's
+// frame the same with and without the focus. The focused button differs from the unfocused
+// one only inside its frame, by a rectangle of dots around its glyph and caption.
+TEST_F(WindowTest, FocusOnCloseCanBeSeen)
+{
+    ShowAndSettle();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->BitBtn1.setFocus();
+    Settle();
+    ASSERT_TRUE(Form->BitBtn1.hasFocus());
+    const QImage focused = Form->BitBtn1.grab().toImage();
+    Form->CheckBox1.setFocus();
+    Settle();
+    ASSERT_FALSE(Form->BitBtn1.hasFocus());
+    const QImage unfocused = Form->BitBtn1.grab().toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+
+    // Inside the frame (2 pixels wide in every style here), rows and columns of differing
+    // pixels, each row or column every other pixel at most, as dots are.
+    const QRect inside = QRect(QPoint(0, 0), focused.size()).adjusted(2, 2, -3, -3);
+    int outside = 0;
+    int differing = 0;
+    QRect bounds;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            if (focused.pixel(x, y) == unfocused.pixel(x, y))
+                continue;
+            if (!inside.contains(x, y)) {
+                ++outside;
+                continue;
+            }
+            ++differing;
+            bounds |= QRect(x, y, 1, 1);
+        }
+    EXPECT_EQ(outside, 0) << "the focus changes the button's frame";
+    ASSERT_GT(differing, 0) << "focused and unfocused, Close is drawn the same";
+    // A rectangle around the caption: wider than half the button, and with its dots on all
+    // four sides, so about half of its outline's pixels.
+    EXPECT_GT(bounds.width(), focused.width() / 2);
+    EXPECT_GT(bounds.height(), focused.height() / 2);
+    const int outline = 2 * (bounds.width() + bounds.height());
+    EXPECT_NEAR(differing, outline / 2, outline / 8);
 }
 
 struct TCloseWay {
