@@ -27,8 +27,9 @@ ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-d
 # Wayland platform, and DejaVu, the fonts that the captions are also tried with alone.
 ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3 weston qt6-wayland
     fonts-dejavu-core)
-# What re-rendering the icon's PNGs from its SVG needs (packaging/icons/render.sh); the
-# PNGs are committed, so nothing else needs it.
+# What re-rendering the PNGs of the icon and the Close glyph from their SVGs needs
+# (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
+# else needs it.
 ARDELUME_ICON_PACKAGES=(librsvg2-bin)
 # What checking the desktop entry and metainfo, building the .deb and judging it with
 # lintian need.
