@@ -44,6 +44,27 @@ struct TDamage {
             Rows[s].Bottom = std::max(Rows[s].Bottom, r.Bottom);
         }
     }
+
+    /// Calls put(rect) once for each run of neighbouring stripes with damage, with the
+    /// rectangle around the run, left to right. The X server and Qt's backing store copy a
+    /// rectangle row by row, and a row of 16 pixels costs nearly as much as a long one, so a
+    /// few wide rectangles beat many narrow ones.
+    template <typename TPut> void ForEachRun(TPut&& put) const
+    {
+        for (int s = 0; s < Stripes;) {
+            if (Rows[s].IsEmpty()) {
+                ++s;
+                continue;
+            }
+            TPixelRect part { s * StripeWidth, Rows[s].Top, 0, Rows[s].Bottom };
+            for (; s < Stripes && !Rows[s].IsEmpty(); ++s) {
+                part.Top = std::min(part.Top, Rows[s].Top);
+                part.Bottom = std::max(part.Bottom, Rows[s].Bottom);
+            }
+            part.Right = std::min(s * StripeWidth, DrawSize);
+            put(part);
+        }
+    }
 };
 
 /// The 520 x 520 canvas the fire is drawn on. Pixels are kept as 0xFFRRGGBB words, the

@@ -22,15 +22,15 @@ bool FileSizeAllowed(std::size_t bytes)
 }
 } // namespace
 
-TCanvasMemory::TCanvasMemory()
-    : Size(WholePages(sizeof(TDrawingSurface)))
+TMemoryFile::TMemoryFile(std::size_t bytes)
+    : Size(WholePages(bytes))
 {
     if (FileSizeAllowed(Size))
         File = memfd_create("ardelume-canvas", MFD_CLOEXEC);
     if (File >= 0 && ftruncate(File, static_cast<off_t>(Size)) == 0)
         Mapping = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, File, 0);
     if (!Mapping || Mapping == MAP_FAILED) {
-        // Without a memory file the canvas still works; only the X server cannot map it.
+        // Without a memory file the memory still works; only the X server cannot map it.
         if (File >= 0)
             close(File);
         File = -1;
@@ -38,18 +38,24 @@ TCanvasMemory::TCanvasMemory()
         if (Mapping == MAP_FAILED)
             throw std::bad_alloc();
     }
-    Canvas = new (Mapping) TDrawingSurface();
 }
 
-TCanvasMemory::~TCanvasMemory()
+TMemoryFile::~TMemoryFile()
 {
-    Canvas->~TDrawingSurface();
     munmap(Mapping, Size);
     if (File >= 0)
         close(File);
 }
 
+TCanvasMemory::TCanvasMemory()
+    : Canvas(new (Memory.Data()) TDrawingSurface())
+{
+}
+
+TCanvasMemory::~TCanvasMemory() { Canvas->~TDrawingSurface(); }
+
 std::size_t TCanvasMemory::PixelOffset() const
 {
-    return static_cast<std::size_t>(reinterpret_cast<const char*>(Canvas->Bits()) - static_cast<const char*>(Mapping));
+    return static_cast<std::size_t>(
+        reinterpret_cast<const char*>(Canvas->Bits()) - static_cast<const char*>(Memory.Data()));
 }

@@ -4,9 +4,31 @@
 
 #include <cstddef>
 
-// The X server can read pixels only from memory that it maps itself, so the paint box keeps
-// its canvas in an anonymous memory file rather than in its own storage: the server maps the
-// same pages and shows a tick's picture straight from the canvas, without a copy.
+// The X server can read pixels only from memory that it maps itself, so pictures that go to
+// it through MIT-SHM are kept in an anonymous memory file rather than in our own storage:
+// the server maps the same pages and shows the picture straight from them, without a copy.
+// A memory file, unlike a System V segment, disappears with the last process that maps it,
+// however the program ends.
+class TMemoryFile {
+public:
+    /// At least `bytes` bytes of zeros in a memory file, or in private memory where no memory
+    /// file can be made.
+    explicit TMemoryFile(std::size_t bytes);
+    ~TMemoryFile();
+    TMemoryFile(const TMemoryFile&) = delete;
+    TMemoryFile& operator=(const TMemoryFile&) = delete;
+
+    void* Data() const { return Mapping; }
+    /// The memory file, or -1 when the memory is private.
+    int Descriptor() const { return File; }
+
+private:
+    int File { -1 };
+    void* Mapping { nullptr };
+    std::size_t Size { 0 };
+};
+
+/// The paint box's canvas in a memory file, so that the X server can show ticks straight from it.
 class TCanvasMemory {
 public:
     /// A black canvas in a memory file, or in private memory where no memory file can be made.
@@ -19,13 +41,11 @@ public:
     const TDrawingSurface& Surface() const { return *Canvas; }
 
     /// The memory file that holds the canvas, or -1 when it lives in private memory.
-    int Descriptor() const { return File; }
+    int Descriptor() const { return Memory.Descriptor(); }
     /// Where the canvas's first pixel lies in the memory file, in bytes.
     std::size_t PixelOffset() const;
 
 private:
-    int File { -1 };
-    void* Mapping { nullptr };
-    std::size_t Size { 0 };
+    TMemoryFile Memory { sizeof(TDrawingSurface) };
     TDrawingSurface* Canvas { nullptr };
 };

@@ -24,27 +24,6 @@ QRect ToLogical(const TPixelRect& part)
     return QRect(part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
 }
 
-/// Calls `show` with the rectangle around each run of neighbouring stripes that have damage:
-/// the X server and Qt's backing store copy a rectangle row by row, and a row of 16 pixels
-/// costs nearly as much as a long one, so a few wide rectangles beat many narrow ones.
-template <typename TShow>
-void ForEachDamagedPart(const TDamage& damage, TShow show)
-{
-    for (int s = 0; s < TDamage::Stripes;) {
-        if (damage.Rows[s].IsEmpty()) {
-            ++s;
-            continue;
-        }
-        TPixelRect part { s * TDamage::StripeWidth, damage.Rows[s].Top, 0, damage.Rows[s].Bottom };
-        for (; s < TDamage::Stripes && !damage.Rows[s].IsEmpty(); ++s) {
-            part.Top = std::min(part.Top, damage.Rows[s].Top);
-            part.Bottom = std::max(part.Bottom, damage.Rows[s].Bottom);
-        }
-        part.Right = std::min(s * TDamage::StripeWidth, TDrawingSurface::Width);
-        show(part);
-    }
-}
-
 /// The first device pixel whose centre lies beyond `edge` (in device pixels).
 int FirstPixelAfter(qreal edge) { return static_cast<int>(std::floor(edge + 0.5)); }
 
@@ -90,7 +69,7 @@ void TPaintBox::Present()
         return;
     // Qt paints and shows only the parts that were drawn on.
     PresentPending = true;
-    ForEachDamagedPart(Surface.TakeDamage(), [this](const TPixelRect& part) { update(ToLogical(part)); });
+    Surface.TakeDamage().ForEachRun([this](const TPixelRect& part) { update(ToLogical(part)); });
 }
 
 bool TPaintBox::PresentStraight()
@@ -113,7 +92,7 @@ bool TPaintBox::PresentStraight()
     // canvas, because Qt's paints show it as it is too.
     const QPoint at = mapTo(window(), QPoint(0, 0));
     bool put = false;
-    ForEachDamagedPart(Surface.TakeDamage(), [&](const TPixelRect& part) {
+    Surface.TakeDamage().ForEachRun([&](const TPixelRect& part) {
         Presenter->Put(part, at.x(), at.y());
         put = true;
     });

@@ -6,22 +6,31 @@
 #include <bit>
 #include <cstdlib>
 
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 
-namespace {
 Q_LOGGING_CATEGORY(PresentLog, "ardelume.present", QtWarningMsg)
 
+namespace {
 template <typename T> struct TFree {
     void operator()(T* p) const { std::free(p); }
 };
 template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
 
-/// Whether the window's pixels are the canvas's words as they stand: 32 bits a pixel, red,
-/// green and blue in the low three bytes from the top, least significant byte first.
-bool TakesCanvasPixels(xcb_connection_t* connection, xcb_window_t window, std::uint8_t& depth)
+/// Whether a checked request went through; an error is logged with what was being done.
+bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie, const char* what, const char* fallback)
+{
+    const TReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
+    if (error)
+        qCInfo(PresentLog, "X error %d while %s; %s", error->error_code, what, fallback);
+    return !error;
+}
+} // namespace
+
+bool TakesCanvasPixels(xcb_connection_t* connection, std::uint32_t window, std::uint8_t& depth)
 {
     const TReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
@@ -50,24 +59,34 @@ bool TakesCanvasPixels(xcb_connection_t* connection, xcb_window_t window, std::u
     return false;
 }
 
-/// Whether a checked request went through; an error is logged with what was being done.
-bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie, const char* what)
-{
-    const TReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
-    if (error)
-        qCInfo(PresentLog, "X error %d while %s; presenting through Qt", error->error_code, what);
-    return !error;
-}
-} // namespace
-
 std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const TCanvasMemory& memory)
 {
+    constexpr const char* Fallback = "presenting through Qt";
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) {
-        qCInfo(PresentLog, "not on X; presenting through Qt");
+        qCInfo(PresentLog, "not on X; %s", Fallback);
         return nullptr;
     }
-    xcb_connection_t* const connection = x11->connection();
+    const TSharedPicture canvas { memory.Descriptor(), static_cast<std::uint32_t>(memory.PixelOffset()),
+        TDrawingSurface::Width, TDrawingSurface::Height };
+    auto presenter = Create(x11->connection(), window, canvas, Fallback);
+    if (presenter)
+        presenter->OnQtConnection = true;
+    return presenter;
+}
+
+std::unique_ptr<TShmPresenter> TShmPresenter::Create(
+    xcb_connection_t* connection, std::uint32_t window, const TSharedPicture& picture, const char* fallback)
+{
+    // The memory goes to the server as a file descriptor, which only a Unix socket carries;
+    // over TCP, sending one would break the connection.
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0
+        || address.ss_family != AF_UNIX) {
+        qCInfo(PresentLog, "the X server is not on this machine's Unix socket; %s", fallback);
+        return nullptr;
+    }
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
     const TReply<xcb_shm_query_version_reply_t> version(extension && extension->present
             ? xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr)
@@ -75,32 +94,35 @@ std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const
     // Version 1.2 takes the memory as a file descriptor, which the kernel frees with the
     // last process that maps it, however the program ends.
     if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 2)) {
-        qCInfo(PresentLog, "the X server lacks MIT-SHM 1.2; presenting through Qt");
+        qCInfo(PresentLog, "the X server lacks MIT-SHM 1.2; %s", fallback);
         return nullptr;
     }
     std::unique_ptr<TShmPresenter> presenter(new TShmPresenter());
     presenter->Connection = connection;
     presenter->Target = window;
-    presenter->Offset = static_cast<std::uint32_t>(memory.PixelOffset());
+    presenter->Offset = picture.Offset;
+    presenter->PictureWidth = picture.Width;
+    presenter->PictureHeight = picture.Height;
     if (!TakesCanvasPixels(connection, window, presenter->Depth)) {
-        qCInfo(PresentLog, "window 0x%x does not take the canvas's pixels as they are; presenting through Qt", window);
+        qCInfo(PresentLog, "window 0x%x does not take the canvas's pixels as they are; %s", window, fallback);
         return nullptr;
     }
     // The connection closes the descriptor it sends, so it gets a copy of its own.
-    const int file = memory.Descriptor() >= 0 ? dup(memory.Descriptor()) : -1;
+    const int file = picture.Descriptor >= 0 ? dup(picture.Descriptor) : -1;
     if (file < 0) {
-        qCInfo(PresentLog, "the canvas is in no memory file; presenting through Qt");
+        qCInfo(PresentLog, "the picture is in no memory file; %s", fallback);
         return nullptr;
     }
     const std::uint32_t segment = xcb_generate_id(connection);
-    if (!Succeeded(connection, xcb_shm_attach_fd_checked(connection, segment, file, 1), "attaching the canvas"))
+    if (!Succeeded(connection, xcb_shm_attach_fd_checked(connection, segment, file, 1), "attaching the picture",
+            fallback))
         return nullptr;
     presenter->Segment = segment;
     const std::uint32_t context = xcb_generate_id(connection);
     const std::uint32_t noExposures = 0;
     if (!Succeeded(connection,
             xcb_create_gc_checked(connection, context, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures),
-            "making a graphics context"))
+            "making a graphics context", fallback))
         return nullptr; // the destructor detaches the segment
     presenter->Context = context;
     qCInfo(PresentLog, "presenting straight to X window 0x%x through MIT-SHM", window);
@@ -109,9 +131,9 @@ std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const
 
 TShmPresenter::~TShmPresenter()
 {
-    // Without the application the connection is closed, and the X server has let go of
+    // Without the application Qt's connection is closed, and the X server has let go of
     // everything that was made on it.
-    if (!qGuiApp || !Connection)
+    if (!Connection || (OnQtConnection && !qGuiApp))
         return;
     if (ReadPending)
         xcb_discard_reply(Connection, ReadCheck);
@@ -124,7 +146,8 @@ TShmPresenter::~TShmPresenter()
 
 void TShmPresenter::Put(const TPixelRect& part, int left, int top)
 {
-    xcb_shm_put_image(Connection, Target, Context, TDrawingSurface::Width, TDrawingSurface::Height,
+    xcb_shm_put_image(Connection, Target, Context, static_cast<std::uint16_t>(PictureWidth),
+        static_cast<std::uint16_t>(PictureHeight),
         static_cast<std::uint16_t>(part.Left), static_cast<std::uint16_t>(part.Top),
         static_cast<std::uint16_t>(part.Right - part.Left), static_cast<std::uint16_t>(part.Bottom - part.Top),
         static_cast<std::int16_t>(left + part.Left), static_cast<std::int16_t>(top + part.Top), Depth,

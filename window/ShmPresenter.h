@@ -2,10 +2,15 @@
 
 #include "CanvasMemory.h"
 
+#include <QLoggingCategory>
+
 #include <cstdint>
 #include <memory>
 
 struct xcb_connection_t;
+
+/// Where presenting says, at level info, which way pictures go to the screen and why.
+Q_DECLARE_LOGGING_CATEGORY(PresentLog)
 
 // Qt shows a widget's picture by painting it into the window's backing store and flushing
 // that to the X server, which for the fire means a paint event, a megabyte copied and a flush
@@ -13,6 +18,20 @@ struct xcb_connection_t;
 // instead, from memory that the X server shares with us through MIT-SHM, so that a tick costs
 // one small request. Qt keeps painting the box for repaints, so that its backing store stays
 // right for what it shows by itself.
+/// A picture that the X server is to read from a memory file: 32-bit 0xRRGGBB pixels, row by
+/// row with no gap, the first one `Offset` bytes into the file.
+struct TSharedPicture {
+    int Descriptor { -1 };
+    std::uint32_t Offset { 0 };
+    int Width { 0 };
+    int Height { 0 };
+};
+
+/// Whether X window `window` takes the canvas's pixels as they are: 32 bits a pixel, red,
+/// green and blue in the low three bytes from the top, least significant byte first. Sets
+/// `depth` to the window's depth.
+bool TakesCanvasPixels(xcb_connection_t* connection, std::uint32_t window, std::uint8_t& depth);
+
 class TShmPresenter {
 public:
     /// A presenter into X window `window` on Qt's connection to the X server, reading the
@@ -20,13 +39,17 @@ public:
     /// (memory passed as a file), the window takes the canvas's pixels as they are (32 bits,
     /// 0xRRGGBB, least significant byte first) and the server accepts the memory.
     static std::unique_ptr<TShmPresenter> Create(std::uint32_t window, const TCanvasMemory& memory);
+    /// The same on a connection of the caller's, which must stay open while the presenter
+    /// lives, reading `picture`; `fallback` says, in the log, what the caller does instead.
+    static std::unique_ptr<TShmPresenter> Create(
+        xcb_connection_t* connection, std::uint32_t window, const TSharedPicture& picture, const char* fallback);
     ~TShmPresenter();
     TShmPresenter(const TShmPresenter&) = delete;
     TShmPresenter& operator=(const TShmPresenter&) = delete;
 
     /// The X window the presenter puts into.
     std::uint32_t Window() const { return Target; }
-    /// Puts a part of the canvas into the window with the canvas's origin at (left, top).
+    /// Puts a part of the picture into the window with the picture's origin at (left, top).
     void Put(const TPixelRect& part, int left, int top);
     /// Sends the puts so far to the X server, with a request behind them whose reply says
     /// that the server has read them.
@@ -39,6 +62,9 @@ private:
     TShmPresenter() = default;
 
     xcb_connection_t* Connection { nullptr };
+    bool OnQtConnection { false }; // which Qt closes before the presenter goes if the application ends first
+    int PictureWidth { 0 };
+    int PictureHeight { 0 };
     std::uint32_t Target { 0 };
     std::uint32_t Context { 0 }; // the graphics context, made once
     std::uint32_t Segment { 0 };
