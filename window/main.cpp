@@ -1,17 +1,41 @@
+#include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "FireIcon.h"
+#include "ScreenHack.h"
 #include "Unit1.h"
 #include "WaylandBuffers.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
-int main(int argc, char* argv[])
+namespace {
+/// The program's own window, as the program runs without arguments.
+int RunWindow(int argc, char* argv[], const TCommandLine& options)
 {
+    // Qt would give the first window shown the caption that -qwindowtitle (or -title on X)
+    // names; the window's caption is fixed, so Qt does not get to see that option.
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (i > 0 && arg[0] == '-') {
+            const char* name = arg + (arg[1] == '-' ? 2 : 1);
+            if (std::strcmp(name, "qwindowtitle") == 0 || std::strcmp(name, "title") == 0) {
+                ++i; // and its value
+                continue;
+            }
+        }
+        arguments.push_back(argv[i]);
+    }
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+
     ChooseWaylandBuffers();
-    BeginOpeningDisplay(argc, argv);
-    QApplication application(argc, argv);
+    BeginOpeningDisplay(count, arguments.data());
+    QApplication application(count, arguments.data());
     EndOpeningDisplay();
     QApplication::setWindowIcon(FireIcon());
     // Ties the window to the installed desktop entry, and so to its name and icon, where the
@@ -21,9 +45,35 @@ int main(int argc, char* argv[])
     // The window holds the heat field (over a megabyte), so it lives on the heap.
     const auto form = std::make_unique<TForm1>();
     Form1 = form.get();
+    form->ModelType.SetItemIndex(options.Model);
+    if (!options.BallsOn)
+        form->CheckBox1.setChecked(false);
     form->show();
     // The event loop ends when the last window closes, with code 0.
     const int code = QApplication::exec();
     Form1 = nullptr;
     return code;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Without arguments there is nothing to parse, and the window opens at once.
+    if (argc <= 1)
+        return RunWindow(argc, argv, {});
+
+    // The command line is read before any display is opened, so that --help and mistakes
+    // need none; the parser's application object opens nothing.
+    std::optional<TCommandLine> options;
+    {
+        int parserArgc = argc; // the application object keeps a reference to it
+        QCoreApplication parsing(parserArgc, argv);
+        const TParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
+        if (!parsed.Options)
+            return parsed.ExitCode;
+        if (parsed.Options->Target != TCommandLine::TTarget::OwnWindow)
+            return RunScreenHack(*parsed.Options);
+        options = parsed.Options;
+    }
+    return RunWindow(argc, argv, *options);
 }

@@ -1,0 +1,251 @@
+#include "ForeignWindow.h"
+
+#include "ShmPresenter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+
+namespace {
+constexpr const char* PlainPuts = "putting plain images";
+
+template <typename T> struct TFree {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
+
+TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b)
+{
+    return { std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+        std::min(a.Bottom, b.Bottom) };
+}
+
+TPixelRect Union(const TPixelRect& a, const TPixelRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return { std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+        std::max(a.Bottom, b.Bottom) };
+}
+
+std::string Hex(std::uint32_t window)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", window);
+    return text;
+}
+} // namespace
+
+std::unique_ptr<TForeignWindow> TForeignWindow::Open(
+    const char* display, std::uint32_t window, std::string& error, bool& noSuchWindow)
+{
+    noSuchWindow = false;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        const char* name = display ? display : std::getenv("DISPLAY");
+        error = std::string("cannot open the X display \"") + (name ? name : "") + "\"";
+        return nullptr;
+    }
+    std::unique_ptr<TForeignWindow> target(new TForeignWindow());
+    target->Connection = connection;
+    if (!window) {
+        auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screen.rem; ++i)
+            xcb_screen_next(&screen);
+        window = screen.data->root;
+    }
+    target->Target = window;
+
+    // Structure events say when the window changes its size and when it goes; exposures,
+    // when a part of it must be drawn again. Neither is taken from the window's owner.
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+    const TReply<xcb_generic_error_t> refused(xcb_request_check(
+        connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events)));
+    const TReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (refused || !geometry) {
+        error = "no window " + Hex(window) + " on the X display";
+        noSuchWindow = true;
+        return nullptr;
+    }
+    if (!TakesCanvasPixels(connection, window, target->Depth)) {
+        error = "window " + Hex(window) + " does not take 24-bit true colour pixels";
+        return nullptr;
+    }
+    target->Width = 0;
+    target->Height = 0;
+    target->NewWidth = geometry->width;
+    target->NewHeight = geometry->height;
+
+    target->Context = xcb_generate_id(connection);
+    const std::uint32_t values[] = { 0, 0 }; // black in a true colour visual, no exposure events
+    xcb_create_gc(connection, target->Context, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    return target;
+}
+
+TForeignWindow::~TForeignWindow()
+{
+    // The segment is detached before the connection closes.
+    Presenter.reset();
+    if (Context && !xcb_connection_has_error(Connection))
+        xcb_free_gc(Connection, Context);
+    xcb_disconnect(Connection);
+}
+
+int TForeignWindow::Descriptor() const { return xcb_get_file_descriptor(Connection); }
+
+TForeignWindow::TState TForeignWindow::HandleEvents(const TDrawingSurface& canvas)
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(Connection)) {
+        const TReply<xcb_generic_event_t> owned(event);
+        switch (event->response_type & 0x7F) {
+        case 0: {
+            // A put that crossed the window's end on its way to the server.
+            const auto* failure = reinterpret_cast<const xcb_generic_error_t*>(event);
+            if ((failure->error_code == XCB_WINDOW || failure->error_code == XCB_DRAWABLE)
+                && failure->resource_id == Target)
+                State = TState::Destroyed;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (configure->window == Target) {
+                NewWidth = configure->width;
+                NewHeight = configure->height;
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == Target)
+                State = TState::Destroyed;
+            break;
+        case XCB_EXPOSE: {
+            const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+            if (expose->window == Target)
+                Exposed = Union(Exposed, { expose->x, expose->y, expose->x + expose->width, expose->y + expose->height });
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (xcb_connection_has_error(Connection))
+        State = TState::ConnectionLost;
+    if (State != TState::Showing)
+        return State;
+    if (NewWidth != Width || NewHeight != Height) {
+        Resize(NewWidth, NewHeight, canvas);
+        Exposed = {};
+    } else if (!Exposed.IsEmpty()) {
+        Redraw(Exposed, canvas);
+        Exposed = {};
+        Finish();
+    }
+    return State;
+}
+
+void TForeignWindow::Resize(int width, int height, const TDrawingSurface& canvas)
+{
+    Width = width;
+    Height = height;
+    Place = PlaceSquare(width, height);
+    if (Place.Side != Scaler.Side()) {
+        Scaler.SetSide(Place.Side);
+        WaitUntilRead();
+        Presenter.reset();
+        Picture.reset();
+        Band = {};
+        const auto side = static_cast<std::size_t>(Place.Side);
+        if (ShmUsable) {
+            Picture = std::make_unique<TMemoryFile>(side * side * sizeof(std::uint32_t));
+            Presenter = TShmPresenter::Create(
+                Connection, Target, { Picture->Descriptor(), 0, Place.Side, Place.Side }, PlainPuts);
+            if (!Presenter) {
+                // What failed once (no extension, a display over TCP) fails again.
+                Picture.reset();
+                ShmUsable = false;
+            }
+        }
+        if (!Presenter) {
+            // As many scaled rows as one request can carry, and no more than the picture has.
+            const std::size_t requestBytes = std::size_t { xcb_get_maximum_request_length(Connection) } * 4;
+            const std::size_t rows = std::clamp<std::size_t>((requestBytes - 64) / (side * 4), 1, side);
+            Band.resize(rows * side);
+            qCInfo(PresentLog, "putting plain images into X window 0x%x", Target);
+        }
+    }
+    Redraw({ 0, 0, width, height }, canvas);
+    Finish();
+}
+
+void TForeignWindow::Redraw(const TPixelRect& area, const TDrawingSurface& canvas)
+{
+    const int right = Place.Left + Place.Side, bottom = Place.Top + Place.Side;
+    const TPixelRect border[] = { { 0, 0, Place.Left, Height }, { right, 0, Width, Height },
+        { Place.Left, 0, right, Place.Top }, { Place.Left, bottom, right, Height } };
+    xcb_rectangle_t black[4];
+    std::uint32_t count = 0;
+    for (const TPixelRect& strip : border) {
+        const TPixelRect part = Intersect(strip, area);
+        if (!part.IsEmpty())
+            black[count++] = { static_cast<std::int16_t>(part.Left), static_cast<std::int16_t>(part.Top),
+                static_cast<std::uint16_t>(part.Right - part.Left), static_cast<std::uint16_t>(part.Bottom - part.Top) };
+    }
+    if (count)
+        xcb_poly_fill_rectangle(Connection, Target, Context, count, black);
+    const TPixelRect inside = Intersect(area, { Place.Left, Place.Top, right, bottom });
+    if (!inside.IsEmpty())
+        Put({ inside.Left - Place.Left, inside.Top - Place.Top, inside.Right - Place.Left, inside.Bottom - Place.Top },
+            canvas);
+}
+
+void TForeignWindow::Put(const TPixelRect& part, const TDrawingSurface& canvas)
+{
+    if (part.IsEmpty())
+        return;
+    if (Presenter) {
+        auto* picture = static_cast<std::uint32_t*>(Picture->Data());
+        Scaler.Scale(canvas.Bits(), part, picture + std::ptrdiff_t { part.Top } * Place.Side + part.Left, Place.Side);
+        Presenter->Put(part, Place.Left, Place.Top);
+        return;
+    }
+    const int width = part.Right - part.Left;
+    const int rows = static_cast<int>(Band.size()) / width;
+    for (int top = part.Top; top < part.Bottom; top += rows) {
+        const TPixelRect band { part.Left, top, part.Right, std::min(top + rows, part.Bottom) };
+        const int height = band.Bottom - band.Top;
+        Scaler.Scale(canvas.Bits(), band, Band.data(), width);
+        xcb_put_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Target, Context, static_cast<std::uint16_t>(width),
+            static_cast<std::uint16_t>(height), static_cast<std::int16_t>(Place.Left + band.Left),
+            static_cast<std::int16_t>(Place.Top + band.Top), 0, Depth,
+            static_cast<std::uint32_t>(width * height * 4), reinterpret_cast<const std::uint8_t*>(Band.data()));
+    }
+}
+
+void TForeignWindow::Finish()
+{
+    if (Presenter)
+        Presenter->Finish();
+    else
+        xcb_flush(Connection);
+}
+
+void TForeignWindow::WaitUntilRead()
+{
+    if (Presenter)
+        Presenter->WaitUntilRead();
+}
+
+void TForeignWindow::Show(const TDrawingSurface& canvas, const TDamage& damage)
+{
+    if (State != TState::Showing || Place.Side == 0)
+        return;
+    damage.ForEachRun([&](const TPixelRect& run) { Put(Scaler.ToScaled(run), canvas); });
+    Finish();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CanvasMemory.h"
+#include "DrawingSurface.h"
+#include "Scaler.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+class TShmPresenter;
+
+// Shows the canvas, scaled, in an X window that another program made (a screensaver's window,
+// the root window), on a connection of its own. It only watches the window's structure (its
+// size, its end) and its exposures, which no other client loses by our watching them, and it
+// never maps, moves or resizes the window, grabs anything or takes input.
+class TForeignWindow {
+public:
+    /// How things stand with the window.
+    enum class TState { Showing, Destroyed, ConnectionLost };
+
+    /// Connects to `display` (null: $DISPLAY) and watches X window `window`, or the default
+    /// screen's root window when `window` is 0. Null with a one-line reason in `error`, and
+    /// `noSuchWindow` set when the display is fine but has no such window.
+    static std::unique_ptr<TForeignWindow> Open(
+        const char* display, std::uint32_t window, std::string& error, bool& noSuchWindow);
+    ~TForeignWindow();
+    TForeignWindow(const TForeignWindow&) = delete;
+    TForeignWindow& operator=(const TForeignWindow&) = delete;
+
+    std::uint32_t Window() const { return Target; }
+    /// The connection's socket, readable when the X server has sent something.
+    int Descriptor() const;
+    /// Whether the pictures go through MIT-SHM (rather than plain puts).
+    bool Shared() const { return Presenter != nullptr; }
+    /// Where the picture lies in the window now.
+    const TPlacement& Placement() const { return Place; }
+
+    /// Handles every event that has come: size changes and exposures redraw the window from
+    /// `canvas`. Returns how things stand.
+    TState HandleEvents(const TDrawingSurface& canvas);
+    /// Waits, if the X server is still reading the last picture, until it is done.
+    void WaitUntilRead();
+    /// Shows the parts of the canvas that `damage` names.
+    void Show(const TDrawingSurface& canvas, const TDamage& damage);
+
+private:
+    TForeignWindow() = default;
+
+    /// Follows a new size of the window: places the picture, makes its memory, draws it all.
+    void Resize(int width, int height, const TDrawingSurface& canvas);
+    /// Draws the part of the window within `area` (window pixels): black outside the
+    /// picture, the picture inside.
+    void Redraw(const TPixelRect& area, const TDrawingSurface& canvas);
+    /// Scales and puts the part of the scaled picture within `part` (picture pixels).
+    void Put(const TPixelRect& part, const TDrawingSurface& canvas);
+    /// Sends what was put, with a request behind it that says when the server has read it.
+    void Finish();
+
+    xcb_connection_t* Connection { nullptr };
+    std::uint32_t Target { 0 };
+    std::uint32_t Context { 0 }; // black foreground, for the border and plain puts
+    std::uint8_t Depth { 0 };
+    int Width { 0 }; // the size the picture was placed for
+    int Height { 0 };
+    int NewWidth { 0 }; // the size the window has now
+    int NewHeight { 0 };
+    TPlacement Place {};
+    TScaler Scaler;
+    // The scaled picture, which the X server reads through MIT-SHM; without it, a band of
+    // scaled rows for one plain put at a time.
+    std::unique_ptr<TMemoryFile> Picture;
+    std::unique_ptr<TShmPresenter> Presenter;
+    std::vector<std::uint32_t> Band;
+    int BandRows { 0 };
+    bool ShmUsable { true };
+    TPixelRect Exposed {}; // bounding box of the exposures not yet redrawn
+    TState State { TState::Showing };
+};

@@ -1,0 +1,113 @@
+#include "ScreenHack.h"
+
+#include "DisplayCheck.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <string>
+
+TScreenHack::TScreenHack(std::unique_ptr<TForeignWindow> target, int model, bool ballsOn)
+    : Target(std::move(target))
+    , Model(model)
+    , Connection(Target->Descriptor(), QSocketNotifier::Read)
+{
+    InitSimulation();
+    BallsOn = ballsOn;
+    connect(&Connection, &QSocketNotifier::activated, this, &TScreenHack::Follow);
+    connect(&Timer, &TTimer::Tick, this, &TScreenHack::Tick);
+    Timer.SetInterval(1);
+    Follow(); // places and draws the picture
+    Timer.SetEnabled(true);
+}
+
+void TScreenHack::Tick()
+{
+    if (ClearPending) {
+        Canvas.FillBlack();
+        ClearPending = false;
+    }
+    DiffuseAndDraw();
+    if (BallsOn)
+        for (int i = 1; i <= BallCount; ++i)
+            MoveBall(i);
+    Target->Show(Canvas, Canvas.TakeDamage());
+    // Waiting for the server's replies reads its events too, past the socket notifier.
+    Follow();
+}
+
+void TScreenHack::Follow()
+{
+    switch (Target->HandleEvents(Canvas)) {
+    case TForeignWindow::TState::Showing:
+        return;
+    case TForeignWindow::TState::Destroyed:
+        End(0);
+        return;
+    case TForeignWindow::TState::ConnectionLost:
+        if (!Ending)
+            PrintError("lost the connection to the X display");
+        End(DisplayFailureExitCode);
+        return;
+    }
+}
+
+void TScreenHack::End(int code)
+{
+    Timer.SetEnabled(false);
+    Connection.setEnabled(false);
+    if (!Ending)
+        Ending = code;
+    QCoreApplication::exit(*Ending);
+}
+
+namespace {
+/// Why drawing into another window cannot work here, or nothing if it can: it needs an X
+/// display, and Wayland lets no program draw into another's window.
+std::optional<std::string> WhyNoX(const TCommandLine& options)
+{
+    const std::string platform = !options.Platform.empty() ? options.Platform : qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    const char* what = options.Target == TCommandLine::TTarget::Root ? "--root" : "--window-id";
+    if (platform.starts_with("wayland") || (options.Display.empty() && qEnvironmentVariableIsEmpty("DISPLAY")
+                                              && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        return std::string(what) + " needs X11: on Wayland no program can draw into another program's window";
+    if (options.Display.empty() && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::string(what) + " needs an X11 display, and DISPLAY is not set";
+    return std::nullopt;
+}
+} // namespace
+
+int RunScreenHack(const TCommandLine& options)
+{
+    if (const auto why = WhyNoX(options)) {
+        PrintError(*why);
+        return DisplayFailureExitCode;
+    }
+    std::uint32_t window = options.WindowId;
+    if (options.Target == TCommandLine::TTarget::Root) {
+        // A screensaver starts its hacks with --root and names its own window here.
+        const QString named = qEnvironmentVariable("XSCREENSAVER_WINDOW");
+        if (!named.isEmpty()) {
+            const auto id = ParseWindowId(named.trimmed());
+            if (!id) {
+                PrintError("XSCREENSAVER_WINDOW='" + named.toStdString() + "' is not a window id (hex 0x... or decimal)");
+                return UsageExitCode;
+            }
+            window = *id;
+        }
+    }
+    std::string error;
+    bool noSuchWindow = false;
+    auto target = TForeignWindow::Open(options.Display.empty() ? nullptr : options.Display.c_str(), window, error, noSuchWindow);
+    if (!target) {
+        // A window id that names no window is a bad value on the command line.
+        if (noSuchWindow && options.Target == TCommandLine::TTarget::WindowId)
+            return PrintUsageError("--window-id: " + error);
+        PrintError(error);
+        return DisplayFailureExitCode;
+    }
+    // The hack holds the heat field and the canvas, a few megabytes, so it lives on the heap.
+    const auto hack = std::make_unique<TScreenHack>(std::move(target), options.Model, options.BallsOn);
+    // The window may have gone while the picture was first drawn.
+    return hack->ExitCode() ? *hack->ExitCode() : QCoreApplication::exec();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "FireModel.h"
+#include "ForeignWindow.h"
+#include "Timer.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <memory>
+#include <optional>
+
+// The fire drawn into a window that is not ours, as a screensaver's hack: the same model as
+// the main window's, at the same pace, on a canvas of its own that the target window shows
+// scaled. There is no Qt window; the event loop only runs the timer and watches the X
+// connection.
+class TScreenHack final : public QObject, public TFireModel {
+    Q_OBJECT
+public:
+    TScreenHack(std::unique_ptr<TForeignWindow> target, int model, bool ballsOn);
+
+    /// The balls move and stamp on each tick.
+    bool BallsOn { true };
+    /// The next tick fills the canvas black before its pass.
+    bool ClearPending { true };
+
+    /// One tick, as the main window's: the first one clears the canvas, then one pass, then
+    /// every ball moves; then the window shows what changed.
+    void Tick();
+
+    /// The program's exit code once the window has gone or the display was lost.
+    const std::optional<int>& ExitCode() const { return Ending; }
+
+    TDrawingSurface& DrawingSurface() override { return Canvas; }
+    int ModelIndex() const override { return Model; }
+
+private:
+    /// Handles what the X server sent; ends the event loop when the window has gone.
+    void Follow();
+    void End(int code);
+
+    std::unique_ptr<TForeignWindow> Target;
+    int Model { MultiPhaseShift };
+    TDrawingSurface Canvas;
+    TTimer Timer { this };
+    QSocketNotifier Connection;
+    std::optional<int> Ending;
+};
+
+/// Runs the fire in the window that `options` names (the root window or a window id) until
+/// that window goes (exit code 0), or says in one line why it cannot (non-zero). Needs a
+/// QCoreApplication.
+int RunScreenHack(const TCommandLine& options);

@@ -1,0 +1,124 @@
+#include "CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+// Qt's options as QGuiApplication, QApplication and the X platform take them: those with
+// a value, then the switches.
+constexpr const char* QtValueOptions[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "session", "display", "name",
+    "style", "stylesheet", "qmljsdebugger", "dialogs", "fontengine", "visual" };
+constexpr const char* QtSwitches[] = { "reverse", "widgetcount", "sync", "nograb", "dograb", "testability" };
+} // namespace
+
+void PrintError(const std::string& message)
+{
+    std::fprintf(stderr, "ardelume: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+int PrintUsageError(const std::string& message)
+{
+    PrintError(message + "; try 'ardelume --help'");
+    return UsageExitCode;
+}
+
+std::optional<std::uint32_t> ParseWindowId(const QString& text)
+{
+    const bool hex = text.startsWith("0x", Qt::CaseInsensitive);
+    const QString digits = hex ? text.mid(2) : text;
+    // toULongLong would also take a sign, spaces and, without 0x, an octal 0 prefix; an id
+    // is plain digits.
+    const auto isDigit = [hex](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (hex && ((u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')));
+    };
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok, hex ? 16 : 10);
+    if (!ok || value == 0 || value > 0xFFFFFFFFu)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+TParsedCommandLine ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Ardelume: an animated fire, in its own window or in one of the X display's.");
+    // xscreensaver and its users write -root and -window-id, with one dash.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Not addHelpOption: it adds --help-all, which would list Qt's options, and Qt prints
+    // that list only when it handles --help itself.
+    const QCommandLineOption help({ "h", "help", "?" }, "Show this help and exit.");
+    parser.addOption(help);
+    const QCommandLineOption version({ "v", "version" }, "Show the version and exit.");
+    parser.addOption(version);
+    const QCommandLineOption root("root",
+        "Draw on the root window, or on the screensaver's window that XSCREENSAVER_WINDOW names.");
+    const QCommandLineOption windowId("window-id", "Draw into the existing X window <id> (hex 0x... or decimal).", "id");
+    const QCommandLineOption model("model", "The fire balls' paths: multi-phase (the default) or circular.", "paths");
+    const QCommandLineOption noBalls("no-balls", "Start with the fire balls off.");
+    parser.addOptions({ root, windowId, model, noBalls });
+    for (const char* name : QtValueOptions) {
+        QCommandLineOption option(name, "Qt's own option.", "value");
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : QtSwitches) {
+        QCommandLineOption option(name, "Qt's own option.");
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments)) {
+        QString error = parser.errorText(); // "Unknown option 'x'.", a sentence of its own
+        if (error.endsWith('.'))
+            error.chop(1);
+        return { std::nullopt, PrintUsageError(error.toStdString()) };
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return { std::nullopt, 0 };
+    }
+    if (parser.isSet(version)) {
+        std::puts("Ardelume " ARDELUME_VERSION);
+        return { std::nullopt, 0 };
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return { std::nullopt,
+            PrintUsageError("unexpected argument '" + parser.positionalArguments().constFirst().toStdString() + "'") };
+
+    TCommandLine options;
+    if (parser.isSet(root) && parser.isSet(windowId))
+        return { std::nullopt, PrintUsageError("--root and --window-id name two places to draw; give one") };
+    if (parser.isSet(root))
+        options.Target = TCommandLine::TTarget::Root;
+    if (parser.isSet(windowId)) {
+        const QString text = parser.value(windowId);
+        const auto id = ParseWindowId(text);
+        if (!id)
+            return { std::nullopt,
+                PrintUsageError("--window-id: '" + text.toStdString() + "' is not a window id (hex 0x... or decimal)") };
+        options.Target = TCommandLine::TTarget::WindowId;
+        options.WindowId = *id;
+    }
+    if (parser.isSet(model)) {
+        const QString paths = parser.value(model);
+        if (paths == "multi-phase")
+            options.Model = MultiPhaseShift;
+        else if (paths == "circular")
+            options.Model = Circular;
+        else
+            return { std::nullopt,
+                PrintUsageError("--model: '" + paths.toStdString() + "' is neither multi-phase nor circular") };
+    }
+    options.BallsOn = !parser.isSet(noBalls);
+    options.Display = parser.value("display").toStdString();
+    options.Platform = parser.value("platform").toStdString();
+    return { options, 0 };
+}
