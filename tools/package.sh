@@ -60,6 +60,7 @@ expected=(
     share/man/man1/ardelume.1.gz
     share/doc/ardelume/copyright
     share/doc/ardelume/changelog.gz
+    share/xscreensaver/config/ardelume.xml
 )
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -95,6 +96,10 @@ echo "package: $deb, Depends: $depends"
 for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6 fonts-liberation2; do
     tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx "$lib" || fail "Depends lacks $lib"
 done
+# xscreensaver stays a companion: suggested, never depended on.
+tr ',' '\n' <<<"$(dpkg-deb --field "$deb" Suggests)" | awk '{print $1}' | grep -Fqx xscreensaver ||
+    fail "Suggests lacks xscreensaver"
+! tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx xscreensaver || fail "Depends names xscreensaver"
 listed=$(dpkg-deb --contents "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)
 [ "$listed" = "$wanted" ] || fail "the .deb holds other files than expected:
 $(diff <(echo "$wanted") <(echo "$listed"))"

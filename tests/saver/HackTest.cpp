@@ -5,6 +5,8 @@
 
 #include "PictureJudge.h"
 
+#include "FireModel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,6 +246,38 @@ TEST_F(HackTest, EndsQuietlyOnSigterm)
     EXPECT_EQ(hack.SystemVSegments(), 0);
     xcb_destroy_window(Connection, window);
     xcb_aux_sync();
+}
+
+// With --no-balls only the start band burns: nothing above it is ever lit. (The balls start
+// along the top of the field and would be drawn within a tick.)
+TEST_F(HackTest, NoBallsLeavesOnlyTheBandBurning)
+{
+    constexpr int BandTop = 518, FlamesReach = 480;
+    const std::uint32_t window = MakeWindow(DrawSize, DrawSize); // one pixel per cell
+    TProgram hack({ "--window-id", Hex(window), "--no-balls" });
+    std::vector<std::uint32_t> shot;
+    const auto bandLit = [&] {
+        for (int x = 0; x < DrawSize; ++x)
+            if ((shot[BandTop * DrawSize + x] & 0xFFFFFFu) == 0 || (shot[(BandTop + 1) * DrawSize + x] & 0xFFFFFFu) == 0)
+                return false;
+        return true;
+    };
+    for (int tries = 0; tries < 200 && !(shot = ::ReadBack(Connection, window, DrawSize, DrawSize)).empty() && !bandLit();
+         ++tries)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(shot.empty());
+    ASSERT_TRUE(bandLit()) << "the band never burnt across the field: " << hack.Errors();
+    // A few ticks more, in which balls would have moved and stamped.
+    std::this_thread::sleep_for(200ms);
+    shot = ::ReadBack(Connection, window, DrawSize, DrawSize);
+    int lit = 0;
+    for (int y = 0; y < FlamesReach; ++y)
+        for (int x = 0; x < DrawSize; ++x)
+            lit += (shot[static_cast<std::size_t>(y) * DrawSize + x] & 0xFFFFFFu) != 0;
+    EXPECT_EQ(lit, 0) << "pixels lit above row " << FlamesReach;
+    xcb_destroy_window(Connection, window);
+    xcb_aux_sync();
+    ASSERT_TRUE(hack.WaitForEnd(1s));
 }
 
 // --root draws on the screen's root window unless XSCREENSAVER_WINDOW names the window a

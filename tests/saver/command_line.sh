@@ -71,6 +71,25 @@ check "two places to draw" 2 err "root.*window-id.*--help" -- --root --window-id
 check "an argument that is no option" 2 err "'fire'.*--help" -- fire
 check "--root with no display" non-zero err 'X11' -- --root
 
+# Every command line that xscreensaver's settings can make from the installed configuration
+# file: all of them must pass the parser, and so get as far as looking for the X display.
+settings=$(dirname "$0")/../../packaging/xscreensaver/ardelume.xml
+combinations=$(python3 - "$settings" <<'END'
+import itertools, sys, xml.etree.ElementTree as tree
+hack = tree.parse(sys.argv[1]).getroot()
+assert hack.tag == "screensaver" and hack.get("name") == "ardelume", "not the configuration of the ardelume hack"
+fixed = [c.get("arg") for c in hack.iter("command")]
+choices = [[o.get("arg-set", "") for o in s.iter("option")] for s in hack.iter("select")]
+choices += [[b.get("arg-set", ""), b.get("arg-unset", "")] for b in hack.iter("boolean")]
+for picked in itertools.product(*choices):
+    print(" ".join(fixed + [p for p in picked if p]))
+END
+) || { echo "command_line: FAILED cannot read $settings"; failed=1; }
+while read -r line; do
+    # shellcheck disable=SC2086 # the settings' words
+    check "xscreensaver's settings: $line" non-zero err 'needs an X11 display' -- $line
+done <<<"$combinations"
+
 # An X server of the test's own.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
 xvfb_pid=$!
