@@ -65,6 +65,8 @@ expected=(
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+# The shared-memory buffer plugin for Qt's Wayland client, in the program's own plugin folder.
+expected+=("lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/ardelume/plugins/wayland-graphics-integration-client/libardelume-shm.so")
 
 stage=build/package/stage
 rm -rf "$stage"
@@ -100,6 +102,8 @@ done
 tr ',' '\n' <<<"$(dpkg-deb --field "$deb" Suggests)" | awk '{print $1}' | grep -Fqx xscreensaver ||
     fail "Suggests lacks xscreensaver"
 ! tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx xscreensaver || fail "Depends names xscreensaver"
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[ "$recommends" = qt6-wayland ] || fail "Recommends is \"$recommends\", not qt6-wayland"
 listed=$(dpkg-deb --contents "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)
 [ "$listed" = "$wanted" ] || fail "the .deb holds other files than expected:
 $(diff <(echo "$wanted") <(echo "$listed"))"
@@ -132,6 +136,8 @@ for f in "${expected[@]}"; do
 done
 QT_QPA_PLATFORM=xcb bash tests/e2e/run_e2e.sh /usr/bin/ardelume build/test/tests/e2e/screen_check \
     build/package/e2e
+# On Wayland the installed program finds its installed buffer plugin, or loads EGL and fails.
+bash tests/e2e/run_e2e_wayland.sh /usr/bin/ardelume build/test/tests/e2e/screen_check build/package/e2e
 remove
 trap - EXIT
 [ ! -e /usr/bin/ardelume ] || fail "removing the package left /usr/bin/ardelume behind"
