@@ -5,8 +5,10 @@ import ctypes
 import glob
 import os
 import select
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 # The main window as the program makes it; the end-to-end tests check the same facts.
@@ -173,3 +175,101 @@ class Xvfb:
             x.XConnectionNumber.argtypes = [ctypes.c_void_p]
             self.xlib = (x, connection, x.XDefaultRootWindow(connection))
         return self.xlib
+
+
+class Weston:
+    """A headless Weston of its own (pixman renderer, its own runtime folder and socket) on a
+    plain green desktop without panel or animations, in which Qt clients use Qt's Wayland
+    platform. Wayland lets no client look at another's window, so the window is found, and the
+    screen read, through weston-screenshooter (--debug), which takes about a tenth of a second
+    a picture; hiding a window from outside is not possible at all."""
+
+    DESKTOP = (0, 255, 0)
+
+    def __init__(self, width=1280, height=1024):
+        self.size = (width, height)
+        self.runtime = tempfile.mkdtemp(prefix="ardelume-weston-")
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[shell]\nbackground-color=0xff00ff00\nbackground-image=\npanel-position=none\n"
+                    "animation=none\nstartup-animation=none\nfocus-animation=none\n")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        self.process = subprocess.Popen(
+            ["weston", f"--config={config}", "--backend=headless-backend.so", "--use-pixman", "--debug",
+             "--socket=bench", f"--width={width}", f"--height={height}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(self.runtime, "bench")):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("weston did not start")
+            time.sleep(0.05)
+        self.pids = [self.process.pid]
+        self.env = dict(env, WAYLAND_DISPLAY="bench", QT_QPA_PLATFORM="wayland")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def screen(self):
+        """The whole screen as rows of RGB bytes."""
+        shots = tempfile.mkdtemp(dir=self.runtime)
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, timeout=10, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            png = os.path.join(shots, os.listdir(shots)[0])
+            raw = subprocess.run(["convert", png, "rgb:-"], capture_output=True, check=True).stdout
+        finally:
+            shutil.rmtree(shots, ignore_errors=True)
+        width = self.size[0] * 3
+        return [raw[y * width:(y + 1) * width] for y in range(self.size[1])]
+
+    def find_window(self, pid, caption=None, timeout=10):
+        """Waits until the screen shows a window (the caption cannot be read on Wayland)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.frame():
+                return "wayland"
+            time.sleep(0.1)
+        raise RuntimeError(f"no window for process {pid}")
+
+    def frame(self):
+        """Left, top, width and height of what differs from the desktop: the one window with
+        its decorations, or None."""
+        desktop = bytes(self.DESKTOP)
+        screen = self.screen()
+        rows = [y for y, row in enumerate(screen) if row != desktop * self.size[0]]
+        if not rows:
+            return None
+        columns = [x for x in range(self.size[0]) if any(screen[y][3 * x:3 * x + 3] != desktop for y in rows)]
+        return columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1
+
+    def geometry(self, window):
+        """Left, top, width and height of the client area, taken to be as high as the program
+        makes it (the end-to-end test checks that it is): client-side decorations give it the
+        same border on the left, the right and below, and a title bar above."""
+        left, top, width, height = self.frame()
+        border = (width - CLIENT_SIZE[0]) // 2
+        return left + border, top + height - border - CLIENT_SIZE[1], width - 2 * border, CLIENT_SIZE[1]
+
+    def row(self, left, top, width):
+        line = self.screen()[top]
+        return [tuple(line[3 * x:3 * x + 3]) for x in range(left, left + width)]
+
+    def watch_maps(self):
+        pass
+
+    def wait_for_map(self, timeout):
+        """Wayland tells no other client when a window appears: the screen is read at once."""
+
+    def set_mapped(self, window, mapped):
+        raise NotImplementedError("a Wayland compositor lets no other client hide a window")

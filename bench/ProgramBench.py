@@ -7,10 +7,15 @@ rounds, alternating (one program at a time, the other stopped) and simultaneousl
 Usage: ProgramBench.py PATH/TO/ardelume [--scenario NAME] [--rounds N] [--seconds S] [--starts N]
        ProgramBench.py PATH/TO/ardelume --versus PATH/TO/other/ardelume [--rounds N] [--seconds S]
        ProgramBench.py PATH/TO/ardelume --scale F [--rounds N] [--seconds S]
+       ProgramBench.py PATH/TO/ardelume --wayland [--rounds N] [--seconds S] [--starts N]
 The second form compares two builds instead: CPU in rounds, alternating and simultaneously,
 and start-ups in turn. The third compares the program at QT_SCALE_FACTOR F with itself at 1,
-in CPU rounds, on a screen that holds the window at 3 x. Needs Xvfb, xdotool and xflame
-(bench/run.sh installs them).
+in CPU rounds, on a screen that holds the window at 3 x. The fourth compares the program on
+Wayland, in a headless Weston, with itself on X: CPU in rounds (the compositor's as the
+server's), peak resident set and start-ups in turn; on Wayland the screen is read through
+screenshots, so a start-up there is known only to within about 0.15 s. Needs Xvfb, xdotool
+and xflame, and for the fourth weston, Qt's Wayland platform and ImageMagick (bench/run.sh
+installs them).
 
 A scenario (SCENARIOS below) names the display server, the program's environment and arguments
 and the yardstick's command; every mode measures within one."""
@@ -27,7 +32,7 @@ import time
 from dataclasses import dataclass, field
 from typing import Callable
 
-from Harness import BOX_LEFT, BOX_SIZE, BOX_TOP, CAPTION, Xvfb, cpu_seconds, peak_rss_mb, stop
+from Harness import BOX_LEFT, BOX_SIZE, BOX_TOP, CAPTION, Weston, Xvfb, cpu_seconds, peak_rss_mb, stop
 
 XFLAME = next((p for p in ["/usr/libexec/xscreensaver/xflame", "/usr/lib/xscreensaver/xflame"]
                if os.path.exists(p)), shutil.which("xflame"))
@@ -213,10 +218,11 @@ class Rounds:
     together: tuple = ([], [])  # both running, measured over the same seconds
 
 
-def measure_rounds(subjects, scenario, args):
+def measure_rounds(subjects, scenario, args, servers=None):
     """Alternating rounds, A B then B A so that a drift of the shared machine's load weighs on
-    both alike, each followed by one with both running."""
-    servers = [scenario.server(), scenario.server()]
+    both alike, each followed by one with both running. `servers` makes each subject's server
+    (the scenario's by default)."""
+    servers = [make() for make in (servers or (scenario.server, scenario.server))]
     runs = []
     try:
         runs = [Running(s, server) for s, server in zip(subjects, servers)]
@@ -239,6 +245,28 @@ def measure_rounds(subjects, scenario, args):
         for server in servers:
             server.stop()
     return rounds
+
+
+def measure_peaks_and_startups(subjects, servers, args):
+    """Each subject's peak resident set after `args.warmup` seconds, then start-ups in turn,
+    each subject in a server of its own, made by `servers`."""
+    peaks, origins, times = [], [], [[] for _ in subjects]
+    running = [make() for make in servers]
+    try:
+        for s, server in zip(subjects, running):
+            run = Running(s, server)
+            time.sleep(args.warmup)
+            peaks.append(peak_rss_mb(run.process.pid))
+            origins.append(server.geometry(run.window)[:2])
+            run.stop()
+        for _ in range(args.starts):
+            for s, server, origin, t in zip(subjects, running, origins, times):
+                time.sleep(0.3)
+                t.append(startup_ms(s, server, origin))
+    finally:
+        for server in running:
+            server.stop()
+    return peaks, times
 
 
 def print_rounds(subjects, rounds, args):
@@ -268,6 +296,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--versus", help="another build to compare with, in place of the yardstick")
     parser.add_argument("--scale", type=float, help="a scale factor to compare the program at with itself at 1")
+    parser.add_argument("--wayland", action="store_true", help="compare the program on Wayland with itself on X")
     parser.add_argument("--scenario", choices=SCENARIOS, default="xvfb")
     parser.add_argument("--seconds", type=float, default=5, help="length of each CPU measurement")
     parser.add_argument("--rounds", type=int, default=8, help="rounds of the CPU comparison")
@@ -284,6 +313,19 @@ def main():
                          for f in (1, args.scale))
         print(f"{first.label} at scale factors 1 and {args.scale:g}, Xvfb 2560x2048x24, no window manager")
         print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
+        return 0
+    if args.wayland:
+        subjects = (dataclasses.replace(first, label="on X (Xvfb)"),
+                    dataclasses.replace(first, label="on Wayland (headless Weston, pixman)"))
+        servers = (Xvfb, Weston)
+        print(f"{first.label} on X and on Wayland, 1280x1024, no window manager on X, Weston's desktop shell")
+        rounds = measure_rounds(subjects, scenario, args, servers)
+        print_rounds(subjects, rounds, args)
+        ratios = [w.client / x.client for x, w in zip(*rounds.alternating)]
+        print(f"  client CPU, Wayland / X, alternating rounds: {spread(ratios)}")
+        peaks, times = measure_peaks_and_startups(subjects, servers, args)
+        for s, peak, t in zip(subjects, peaks, times):
+            print(f"  {s.label}: peak resident set {peak:.1f} MB; start-up to fire shown {spread(t, ' ms')}")
         return 0
     if args.versus:
         second = program(args.versus, scenario)
