@@ -6,7 +6,9 @@ keeps its resident pages, summed per mapping (libraries, heap, anonymous memory,
 memory, fonts).
 
 Usage: PeakMemory.py PATH/TO/ardelume [PATH/TO/other/ardelume ...] [--runs N] [--seconds S]
-       [--smaps]
+       [--smaps] [--wayland]
+With --wayland, each build also starts in a headless Weston, in turn with its start under
+Xvfb.
 The resident set only grows during start-up and then stays, so a few seconds suffice."""
 
 import argparse
@@ -16,7 +18,7 @@ import subprocess
 import sys
 import time
 
-from Harness import Xvfb, status, stop
+from Harness import Weston, Xvfb, status, stop
 
 
 def resident_per_mapping(pid):
@@ -39,34 +41,40 @@ def main():
     parser.add_argument("--runs", type=int, default=8, help="starts of each build")
     parser.add_argument("--seconds", type=float, default=5, help="how long each start runs before it is read")
     parser.add_argument("--smaps", action="store_true", help="also print where the resident pages lie")
+    parser.add_argument("--wayland", action="store_true", help="also start each build on Wayland (headless Weston)")
     args = parser.parse_args()
 
-    xvfb = Xvfb()
-    peaks = {p: [] for p in args.programs}
+    servers = {"Xvfb": Xvfb()}
+    if args.wayland:
+        servers["Weston"] = Weston()
+    runs = [(p, name) for p in args.programs for name in servers]
+    peaks = {run: [] for run in runs}
     maps = {}
     try:
         for _ in range(args.runs):
-            for program in args.programs:
-                process = subprocess.Popen([program], env=xvfb.env, stdout=subprocess.DEVNULL,
+            for run in runs:
+                program, name = run
+                process = subprocess.Popen([program], env=servers[name].env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL)
                 time.sleep(args.seconds)
                 if process.poll() is not None:
                     raise RuntimeError(f"{program} ended early with code {process.returncode}")
-                peaks[program].append(int(status(process.pid)["VmHWM"].split()[0]))
+                peaks[run].append(int(status(process.pid)["VmHWM"].split()[0]))
                 if args.smaps:
-                    maps[program] = resident_per_mapping(process.pid)
+                    maps[run] = resident_per_mapping(process.pid)
                 stop(process)
     finally:
-        xvfb.stop()
+        for server in servers.values():
+            server.stop()
 
-    print(f"peak resident set (VmHWM, MB of 2^20 bytes) after {args.seconds:g} s under Xvfb, {args.runs} starts "
-          "each, in turn")
-    for program in args.programs:
-        p = peaks[program]
-        print(f"  {program}: median {statistics.median(p) / 1024:.2f} MB (min {min(p) / 1024:.2f}, "
+    print(f"peak resident set (VmHWM, MB of 2^20 bytes) after {args.seconds:g} s under {' and '.join(servers)}, "
+          f"{args.runs} starts each, in turn")
+    for run in runs:
+        p = peaks[run]
+        print(f"  {run[0]} under {run[1]}: median {statistics.median(p) / 1024:.2f} MB (min {min(p) / 1024:.2f}, "
               f"max {max(p) / 1024:.2f}; kB: {', '.join(map(str, p))})")
-    for program, totals in maps.items():
-        print(f"where {program} keeps its resident pages, kB:")
+    for (program, name), totals in maps.items():
+        print(f"where {program} under {name} keeps its resident pages, kB:")
         libraries = sum(v for k, v in totals.items() if ".so" in k)
         print(f"  {libraries:8d}  shared libraries and plugins together")
         for name, kb in totals.most_common(25):
