@@ -1,6 +1,10 @@
 #include "Timer.h"
 
 #include <algorithm>
+#include <system_error>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 using std::chrono::steady_clock;
 
@@ -8,34 +12,35 @@ steady_clock::time_point NextTickDeadline(
     steady_clock::time_point deadline, steady_clock::time_point now, std::chrono::nanoseconds period)
 {
     // Adding the period to the previous deadline, not to the moment the tick ran, is what
-    // keeps the pace from drifting: the 15.625 ms period comes out as waits of 15 and 16 ms.
+    // keeps the pace from drifting.
     return std::max(deadline + period, now);
-}
-
-int MillisecondsUntil(steady_clock::time_point deadline, steady_clock::time_point now)
-{
-    if (deadline <= now)
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
 }
 
 TTimer::TTimer(QObject* parent)
     : QObject(parent)
-    , Clock(this)
+    // The steady clock is CLOCK_MONOTONIC, so its time points are the kernel timer's deadlines.
+    , File(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    // A coarse timer may fire up to 5% late; the schedule needs millisecond accuracy.
-    Clock.setTimerType(Qt::PreciseTimer);
-    Clock.setSingleShot(true);
-    connect(&Clock, &QTimer::timeout, this, &TTimer::Due);
+    if (File < 0)
+        throw std::system_error(errno, std::system_category(), "timerfd_create");
+    Expiry.setParent(this);
+    Expiry.setSocket(File);
+    Expiry.setEnabled(true);
+    connect(&Expiry, &QSocketNotifier::activated, this, &TTimer::Expired);
+}
+
+TTimer::~TTimer()
+{
+    Expiry.setEnabled(false);
+    close(File);
 }
 
 void TTimer::SetInterval(int milliseconds)
 {
     IntervalMs = std::max(milliseconds, 0);
     if (IsEnabled) {
-        const auto now = steady_clock::now();
-        Deadline = now + Period();
-        Arm(now);
+        Deadline = Now() + Period();
+        Arm();
     }
 }
 
@@ -50,24 +55,46 @@ void TTimer::SetEnabled(bool enabled)
         return;
     IsEnabled = enabled;
     if (!enabled) {
-        Clock.stop();
+        const itimerspec stop {};
+        timerfd_settime(File, 0, &stop, nullptr);
         return;
     }
-    const auto now = steady_clock::now();
-    Deadline = now + Period();
-    Arm(now);
+    Deadline = Now() + Period();
+    Arm();
+}
+
+void TTimer::Expired()
+{
+    // Reading takes the expiry away; nothing to read means a stop came in between.
+    std::uint64_t expiries = 0;
+    if (read(File, &expiries, sizeof expiries) == sizeof expiries)
+        Due();
 }
 
 void TTimer::Due()
 {
+    if (!IsEnabled)
+        return;
     // The next tick is armed only after the handler has returned, so ticks never overlap,
     // even if the handler runs an event loop of its own.
+    const std::uint64_t armings = Armings;
     emit Tick();
-    if (!IsEnabled || Clock.isActive())
+    if (!IsEnabled || Armings != armings)
         return; // the handler stopped the timer or restarted it with a new schedule
-    const auto now = steady_clock::now();
-    Deadline = NextTickDeadline(Deadline, now, Period());
-    Arm(now);
+    Deadline = NextTickDeadline(Deadline, Now(), Period());
+    Arm();
 }
 
-void TTimer::Arm(steady_clock::time_point now) { Clock.start(MillisecondsUntil(Deadline, now)); }
+void TTimer::Arm()
+{
+    ++Armings;
+    const auto since = Deadline.time_since_epoch();
+    itimerspec due {};
+    due.it_value.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+    due.it_value.tv_nsec
+        = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since % std::chrono::seconds(1)).count());
+    // A deadline of zero would disarm the timer; any moment in the past expires it at once.
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
+        due.it_value.tv_nsec = 1;
+    timerfd_settime(File, TFD_TIMER_ABSTIME, &due, nullptr);
+}

@@ -3,14 +3,18 @@
 #include "Pace.h"
 
 #include <QObject>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <chrono>
+#include <cstdint>
 
 // A repeating QTimer fires as often as it is asked and drifts by its rounding to whole
-// milliseconds, so this timer keeps a classic desktop timer's pace instead: never faster
-// than TicksPerSecond, on a steady-clock schedule, and with a late tick delaying the next
-// one rather than bringing a burst of catch-up ticks.
+// milliseconds, and every start of a QTimer or QBasicTimer registers the timer with the event
+// loop afresh, which allocates. This timer keeps a classic desktop timer's pace instead:
+// never faster than TicksPerSecond, on a steady-clock schedule, and with a late tick delaying
+// the next one rather than bringing a burst of catch-up ticks. It waits on a kernel timer
+// armed for the exact deadline, which the event loop watches as a file from start to end, so
+// re-arming it allocates nothing.
 
 /// When the tick after one that was due at `deadline` is due, given that the handler of that
 /// tick has just returned at `now`: one period later, or at once if that moment has already
@@ -18,14 +22,13 @@
 std::chrono::steady_clock::time_point NextTickDeadline(std::chrono::steady_clock::time_point deadline,
     std::chrono::steady_clock::time_point now, std::chrono::nanoseconds period);
 
-/// The wait, in the whole milliseconds a QTimer takes, until `deadline`: rounded up, so that a
-/// tick never comes before it is due, and never negative.
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point now);
-
 class TTimer : public QObject {
     Q_OBJECT
 public:
     explicit TTimer(QObject* parent = nullptr);
+    ~TTimer() override;
+    TTimer(const TTimer&) = delete;
+    TTimer& operator=(const TTimer&) = delete;
 
     /// Asks for ticks this many milliseconds apart; they come no faster than TicksPerSecond.
     void SetInterval(int milliseconds);
@@ -38,19 +41,24 @@ public:
     void SetEnabled(bool enabled);
     bool Enabled() const { return IsEnabled; }
 
-    /// Runs one tick now, as the timer does when a tick is due; the schedule is left alone.
-    void RunTick() { emit Tick(); }
-
 signals:
     /// A tick is due.
     void Tick();
 
 private:
-    void Due();
-    void Arm(std::chrono::steady_clock::time_point now);
+    friend struct TTimerProbe; // the tests' way to run a due tick at a moment of their choosing
 
-    QTimer Clock;
+    /// The kernel timer has expired.
+    void Expired();
+    /// Runs the tick that is due and arms the next one.
+    void Due();
+    void Arm();
+
+    int File { -1 }; // the kernel timer
+    QSocketNotifier Expiry { QSocketNotifier::Read };
+    std::chrono::steady_clock::time_point (*Now)() { &std::chrono::steady_clock::now };
     int IntervalMs { 1000 };
     bool IsEnabled { false };
+    std::uint64_t Armings { 0 };
     std::chrono::steady_clock::time_point Deadline {};
 };

@@ -86,7 +86,7 @@ TEST_F(PresentTest, EveryTickReachesTheScreenExactly)
     for (int tick = 1; tick <= 4; ++tick) {
         SCOPED_TRACE(tick);
         const int paints = Counter.Paints;
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
         if (straight) {
             EXPECT_EQ(CellsShownWrong(), 0) << "the tick is not on the screen before any event is handled";
         }
@@ -103,7 +103,7 @@ TEST_F(PresentTest, EveryTickReachesTheScreenExactly)
 TEST_F(PresentTest, UncoveringShowsTheCanvasAsRepainted)
 {
     for (int tick = 0; tick < 20; ++tick)
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
     Settle();
     const auto lastShown = std::make_unique<TDrawingSurface>(Canvas());
     ASSERT_EQ(CellsShownWrong(), 0);
@@ -122,7 +122,7 @@ TEST_F(PresentTest, UncoveringShowsTheCanvasAsRepainted)
     Settle();
     EXPECT_EQ(CellsShownWrong(Canvas(), *lastShown, part), 0);
 
-    Form->Timer1.RunTick();
+    RunTick(Form->Timer1);
     Settle();
     EXPECT_EQ(CellsShownWrong(), 0);
 }

@@ -2,6 +2,7 @@
 // points to any more. LeakSanitizer decides that, so these tests exist only in the
 // sanitizer build (the `asan` preset).
 
+#include "TimerProbe.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
@@ -27,14 +28,14 @@ void OneWindow()
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     for (int i = 0; i < 10; ++i)
-        form->Timer1.RunTick();
+        RunTick(form->Timer1);
     QTest::mouseClick(&form->CheckBox1, Qt::LeftButton);
-    form->Timer1.RunTick();
+    RunTick(form->Timer1);
     QTest::mouseClick(&form->CheckBox1, Qt::LeftButton);
     QTest::keyClicks(&form->ModelType, "Ci");
     QTest::keyClick(&form->ModelType, Qt::Key_Backspace);
     form->PaintBox1.repaint(10, 10, 100, 100);
-    form->Timer1.RunTick();
+    RunTick(form->Timer1);
     QTest::mouseClick(&form->BitBtn1, Qt::LeftButton);
     ASSERT_FALSE(form->isVisible());
     form.reset();

@@ -115,7 +115,7 @@ protected:
     void Tick()
     {
         TBalls before = Form->Balls;
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
         ++Ticks;
         ASSERT_FALSE(Form->ClearPending);
         for (int i = 1; i <= BallCount; ++i) {

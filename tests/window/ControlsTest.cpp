@@ -30,14 +30,14 @@ TEST_F(WindowTest, FireBallsOffStopsStampingAndOnRelaunches)
 {
     ShowAndSettle();
     for (int tick = 0; tick < 10; ++tick)
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
 
     QTest::mouseClick(&Form->CheckBox1, Qt::LeftButton);
     EXPECT_FALSE(Form->CheckBox1.isChecked());
     EXPECT_FALSE(Form->BallsOn);
     const auto expected = Copy();
     for (int tick = 0; tick < 5; ++tick) {
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
         expected->DiffuseAndDraw();
     }
     ExpectSameFire(*expected);
@@ -78,7 +78,7 @@ TEST_P(TypingTest, GivesTheModelIndexThatTheTextSelects)
     const TTypingCase& row = GetParam();
     ShowAndSettle();
     for (int tick = 0; tick < 3; ++tick)
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
     Form->ModelType.setFocus();
     QTest::keyClick(&Form->ModelType, Qt::Key_A, Qt::ControlModifier);
 
@@ -92,7 +92,7 @@ TEST_P(TypingTest, GivesTheModelIndexThatTheTextSelects)
 
     const auto expected = Copy();
     expected->Model = row.Index;
-    Form->Timer1.RunTick();
+    RunTick(Form->Timer1);
     for (int i = 1; i <= BallCount; ++i)
         expected->MoveBall(i);
     EXPECT_TRUE(Form->Balls == expected->Balls);

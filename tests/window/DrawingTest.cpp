@@ -27,7 +27,7 @@ TEST_F(WindowTest, TickClearsOnceThenPassesAndMovesEveryBall)
     for (int tick = 1; tick <= 3; ++tick) {
         SCOPED_TRACE(tick);
         ScriptedClock::Time = 1000u * tick;
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
         ScriptedClock::Time = 1000u * tick;
         driver.Tick();
         ExpectSameFire(*expected);
@@ -63,7 +63,7 @@ TEST_P(RepaintTest, ClearsItsPartAndRunsOneExtraPass)
 {
     ShowAndSettle();
     for (int tick = 0; tick < 20; ++tick)
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
     Settle();
     MarkCanvas();
     const auto expected = Copy();
@@ -110,7 +110,7 @@ TEST_F(WindowTest, InvalidateRepaintsTheWholeBoxOnceAtTheNextPaint)
 {
     ShowAndSettle();
     for (int tick = 0; tick < 5; ++tick)
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
     Settle();
     MarkCanvas();
     const auto expected = Copy();
@@ -132,14 +132,14 @@ TEST_F(WindowTest, UncoveringRepaintsTheUncoveredPart)
     const ScriptedClock::TUse clock;
     ShowAndSettle();
     for (int tick = 0; tick < 10; ++tick)
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
     Settle();
     MarkCanvas();
     const auto expected = Copy();
     auto driver = DriverOf(*expected);
 
     ScriptedClock::Time = 1;
-    Form->Timer1.RunTick();
+    RunTick(Form->Timer1);
     // Window coordinates; the paint box starts at (27, 18), so the part is (73, 82)-(313, 242).
     QExposeEvent uncovered(QRegion(100, 100, 240, 160));
     QCoreApplication::sendEvent(Form->windowHandle(), &uncovered);
@@ -169,7 +169,7 @@ TEST_F(WindowTest, TicksAreShownWithoutRepaintsAndOnlyWhileTheWindowIsShown)
     // One tick of the window and of the plain model, from the same clock reading.
     const auto tickBoth = [&](std::uint32_t time) {
         ScriptedClock::Time = time;
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
         Settle();
         ScriptedClock::Time = time;
         driver.Tick();
@@ -205,7 +205,7 @@ TEST_F(WindowTest, CanvasFillsTheBoxAtEveryScale)
 {
     ShowAndSettle();
     for (int tick = 0; tick < 10; ++tick)
-        Form->Timer1.RunTick();
+        RunTick(Form->Timer1);
     PaintCellPattern(Canvas());
     Form->PaintBox1.Present();
     Settle();

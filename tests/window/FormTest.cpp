@@ -47,7 +47,6 @@ TEST_F(WindowTest, IsAFixedDialogFramedWindowCentredOnTheScreen)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(Form->palette().color(QPalette::Window), Form->palette().color(QPalette::Button));
     EXPECT_EQ(QFontInfo(Form->font()).pixelSize(), 11);
-    EXPECT_TRUE(TimerStartedWithWindow);
 
     ShowAndSettle();
     ExpectPlacedOn(Form->frameGeometry(), Form->screen()->availableGeometry());
@@ -96,8 +95,8 @@ TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThem)
 
 // Catches the settings that make the controls behave as the window needs: the check box
 // on at start, the selector editable with its two items (rows 13 pixels high) and item 0
-// selected, never adding typed text, the Close button the default one with its check mark
-// at 16 pixels and twice that, and the timer asked for 1 ms.
+// selected, never adding typed text, and the Close button the default one with its check
+// mark at 16 pixels and twice that. (The timer's settings are the timer test's.)
 TEST_F(WindowTest, ControlsStartWithTheirSettings)
 {
     EXPECT_TRUE(Form->CheckBox1.isChecked());
@@ -113,7 +112,6 @@ TEST_F(WindowTest, ControlsStartWithTheirSettings)
     EXPECT_TRUE(Form->BitBtn1.isDefault());
     EXPECT_EQ(Form->DefaultButton(), &Form->BitBtn1);
     EXPECT_EQ(Form->BitBtn1.icon().availableSizes(), (QList<QSize> { QSize(16, 16), QSize(32, 32) }));
-    EXPECT_EQ(Form->Timer1.Interval(), 1);
 }
 
 // Catches creation that does more or less than start the fire once: the field, palette and

@@ -4,6 +4,7 @@
 // itself, and helpers to compare the window's fire with the plain model run step by step.
 
 #include "FireHarness.h"
+#include "TimerProbe.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
@@ -46,11 +47,9 @@ inline void ExpectPlacedOn(const QRect& frame, const QRect& area)
 class WindowTest : public ::testing::Test {
 protected:
     std::unique_ptr<TForm1> Form { std::make_unique<TForm1>() };
-    bool TimerStartedWithWindow { false };
 
     void SetUp() override
     {
-        TimerStartedWithWindow = Form->Timer1.Enabled();
         Form->Timer1.SetEnabled(false);
     }
 
