@@ -35,7 +35,8 @@
 // a 16-bit lane, and the colour table is the one BuildPalette makes, because the pass
 // computes colours rather than looking them up. DiffuseWavefront checks both and leaves
 // the field to the column-by-column sweep of Diffusion.cpp where either fails, or where
-// there is no vector unit it knows.
+// there is no vector unit it knows. It knows two, SSE2 (x86-64) and NEON (arm64), each
+// through the same small set of helpers; the pass itself is written once.
 
 #include "Wavefront.h"
 
@@ -44,10 +45,16 @@
 #include <cstdint>
 
 #if !defined(ARDELUME_SCALAR_PASS) && defined(__SSE2__)
+#define ARDELUME_WAVEFRONT 1
 #define ARDELUME_WAVEFRONT_SSE2 1
 #include <emmintrin.h>
+#elif !defined(ARDELUME_SCALAR_PASS) && defined(__aarch64__)
+#define ARDELUME_WAVEFRONT 1
+#define ARDELUME_WAVEFRONT_NEON 1
+#include <arm_neon.h>
 #endif
 
+// The vector helpers, one set per vector unit: the pass below uses only these.
 #if defined(ARDELUME_WAVEFRONT_SSE2)
 namespace {
 // Eight 16-bit lanes, and the same sixteen bytes seen as bytes.
@@ -111,9 +118,79 @@ std::uint16_t ByteBits(TBytes bytes, int bit)
     return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7 - bit)));
 }
 } // namespace
+#elif defined(ARDELUME_WAVEFRONT_NEON)
+namespace {
+using TLanes = int16x8_t;
+using TBytes = uint8x16_t;
+
+TLanes Zero() { return vdupq_n_s16(0); }
+TLanes Splat(std::int16_t v) { return vdupq_n_s16(v); }
+TLanes Add(TLanes a, TLanes b) { return vaddq_s16(a, b); }
+TLanes Sub(TLanes a, TLanes b) { return vsubq_s16(a, b); }
+TLanes And(TLanes a, TLanes b) { return vandq_s16(a, b); }
+TLanes Or(TLanes a, TLanes b) { return vorrq_s16(a, b); }
+TLanes AndNot(TLanes mask, TLanes v) { return vbicq_s16(v, mask); }
+TLanes Min(TLanes a, TLanes b) { return vminq_s16(a, b); }
+TLanes Max(TLanes a, TLanes b) { return vmaxq_s16(a, b); }
+TLanes GreaterThan(TLanes a, TLanes b) { return vreinterpretq_s16_u16(vcgtq_s16(a, b)); }
+template <int N> TLanes ShiftLeft(TLanes v) { return vshlq_n_s16(v, N); }
+TLanes TopBitMask(TLanes v) { return vshrq_n_s16(v, 15); }
+// Lane j of (0..0, v) from lane 8 - N on, and of (v, 0..0) from lane N on.
+template <int N> TLanes LanesUp(TLanes v) { return vextq_s16(vdupq_n_s16(0), v, 8 - N); }
+template <int N> TLanes LanesDown(TLanes v) { return vextq_s16(v, vdupq_n_s16(0), N); }
+// sum / 12 for sums up to 12 * MaxHeat: the doubled high half of sum * 2731, which is
+// sum * ceil(2^15 / 12) >> 15.
+TLanes DivideBy12(TLanes sum) { return vqdmulhq_n_s16(sum, 2731); }
+
+TLanes InterleaveLow16(TLanes a, TLanes b) { return vzip1q_s16(a, b); }
+TLanes InterleaveHigh16(TLanes a, TLanes b) { return vzip2q_s16(a, b); }
+TLanes InterleaveLow32(TLanes a, TLanes b)
+{
+    return vreinterpretq_s16_s32(vzip1q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
+}
+TLanes InterleaveHigh32(TLanes a, TLanes b)
+{
+    return vreinterpretq_s16_s32(vzip2q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
+}
+TLanes InterleaveLow64(TLanes a, TLanes b)
+{
+    return vreinterpretq_s16_s64(vzip1q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
+}
+TLanes InterleaveHigh64(TLanes a, TLanes b)
+{
+    return vreinterpretq_s16_s64(vzip2q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
+}
+
+// Narrowing keeps the low half of each value, which is the value itself within 0..MaxHeat.
+TLanes LoadHeat(const THeatValue* p) { return vcombine_s16(vmovn_s32(vld1q_s32(p)), vmovn_s32(vld1q_s32(p + 4))); }
+TLanes Load(const std::int16_t* p) { return vld1q_s16(p); }
+void Store(std::int16_t* p, TLanes v) { vst1q_s16(p, v); }
+TLanes LoadWords(const std::uint32_t* p) { return vreinterpretq_s16_u32(vld1q_u32(p)); }
+void StoreWords(std::uint32_t* p, TLanes v) { vst1q_u32(p, vreinterpretq_u32_s16(v)); }
+TBytes LoadBytes(const std::uint8_t* p) { return vld1q_u8(p); }
+
+// NEON has no movemask: the largest or smallest lane answers "any" and "every", and the
+// set bits of a lane's place, added across the vector, make the mask.
+bool AnyLane(TLanes mask) { return vmaxvq_u16(vreinterpretq_u16_s16(mask)) != 0; }
+bool EveryLane(TLanes mask) { return vminvq_u16(vreinterpretq_u16_s16(mask)) == 0xFFFF; }
+std::uint8_t LaneBits(TLanes mask)
+{
+    constexpr uint16x8_t place { 1, 2, 4, 8, 16, 32, 64, 128 };
+    return static_cast<std::uint8_t>(vaddvq_u16(vandq_u16(vreinterpretq_u16_s16(mask), place)));
+}
+// Bit `bit` of each byte moved to bit 0, then to bit k % 8 of byte k; the sums of each
+// half's bytes are the low and high byte of the mask.
+std::uint16_t ByteBits(TBytes bytes, int bit)
+{
+    constexpr int8_t places[16] { 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7 };
+    const uint8x16_t ones = vandq_u8(vshlq_u8(bytes, vdupq_n_s8(static_cast<std::int8_t>(-bit))), vdupq_n_u8(1));
+    const uint8x16_t placed = vshlq_u8(ones, vld1q_s8(places));
+    return static_cast<std::uint16_t>(vaddv_u8(vget_low_u8(placed)) | vaddv_u8(vget_high_u8(placed)) << 8);
+}
+} // namespace
 #endif
 
-#if defined(ARDELUME_WAVEFRONT_SSE2)
+#if defined(ARDELUME_WAVEFRONT)
 namespace {
 constexpr int Lanes = 8;
 constexpr int Skew = 2; // rows between neighbouring lanes
@@ -129,14 +206,16 @@ static_assert(TRowRange::ChunkRows > Reach);
 // Groups of eight rows start on a multiple of eight, so that each lies within a chunk.
 static_assert(TRowRange::ChunkRows % Lanes == 0);
 
-constexpr bool DividesBy12(int largest)
+// Both units' DivideBy12 are a multiply and a shift; they agree with division by 12 for
+// every sum of twelve values within 0..MaxHeat.
+constexpr bool DividesBy12(std::uint32_t multiplier, int shift)
 {
-    for (std::uint32_t sum = 0; sum <= static_cast<std::uint32_t>(largest); ++sum)
-        if ((sum * 43691u) >> 19 != sum / 12)
+    for (std::uint32_t sum = 0; sum <= 12 * MaxHeat; ++sum)
+        if ((sum * multiplier) >> shift != sum / 12)
             return false;
     return true;
 }
-static_assert(DividesBy12(12 * MaxHeat));
+static_assert(DividesBy12(43691, 19) && DividesBy12(2731, 15));
 
 // For each step, which lanes are on a row the pass processes: the first and last steps of
 // a block also reach rows above and below those.
@@ -522,7 +601,7 @@ void DiffuseBlock(THeatField& heat, int x0, TRowRange* rows, const TTarget& targ
 int DiffuseWavefront(
     THeatField& heat, THotRows& hotRows, bool heatInRange, const std::uint32_t* shown, TDrawingSurface& surface)
 {
-#if defined(ARDELUME_WAVEFRONT_SSE2)
+#if defined(ARDELUME_WAVEFRONT)
     if (!heatInRange || !TableAsComputed(shown))
         return 0;
     const TTarget target { surface, surface.Bits(), surface.ClipRect() };
