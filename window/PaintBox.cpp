@@ -101,18 +101,6 @@ bool TPaintBox::PresentStraight()
     return true;
 }
 
-void TPaintBox::Invalidate()
-{
-    AddRepaint(TDrawingSurface::Whole);
-    update();
-}
-
-void TPaintBox::Repaint(const TPixelRect& part)
-{
-    AddRepaint(part);
-    repaint(ToLogical(part));
-}
-
 void TPaintBox::AddRepaint(const TPixelRect& part)
 {
     TPixelRect cut { std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, TDrawingSurface::Width),

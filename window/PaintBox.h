@@ -21,7 +21,7 @@ class TShmPresenter;
 // the window, so this paint box owns the canvas the fire is drawn on, shows it after every
 // tick without running the paint handler (on X straight from the canvas, past Qt's copy),
 // and runs the handler, with the canvas clipped to the part concerned, only when the
-// platform or a caller asks for a repaint. Canvas pixel (x, y) is the box's logical pixel
+// platform asks for a repaint. Canvas pixel (x, y) is the box's logical pixel
 // (x, y) at every scale; where that is not one device pixel, the box scales the canvas
 // itself, nearest-neighbour, because Qt's painter would smooth a fractional scale or leave
 // part of the box out.
@@ -38,10 +38,6 @@ public:
     /// Shows what has been drawn on the canvas so far. Costs nothing while the window is
     /// hidden or minimised.
     void Present();
-    /// Asks for the whole box to be repainted; the paint handler runs at the next paint.
-    void Invalidate();
-    /// Repaints the given part of the box (in canvas pixels) at once, paint handler included.
-    void Repaint(const TPixelRect& part);
 
 signals:
     /// The box must be repainted: the handler draws on the canvas, which is clipped to the

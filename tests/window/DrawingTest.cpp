@@ -58,7 +58,8 @@ void PrintTo(const TRepaintCase& row, std::ostream* out) { *out << row.Name; }
 class RepaintTest : public WindowTest, public ::testing::WithParamInterface<TRepaintCase> { };
 
 // Catches a repaint that clears more or less than its part, runs no pass or two, sets pixels
-// outside its part, or leaves the canvas clipped afterwards.
+// outside its part, or leaves the canvas clipped afterwards. The repaint is asked for as the
+// platform asks for it, by an expose event of the part.
 TEST_P(RepaintTest, ClearsItsPartAndRunsOneExtraPass)
 {
     ShowAndSettle();
@@ -71,7 +72,7 @@ TEST_P(RepaintTest, ClearsItsPartAndRunsOneExtraPass)
     const TPixelRect part = GetParam().Part;
     const auto before = std::make_unique<THeatField>(Form->Heat);
 
-    Form->PaintBox1.Repaint(part);
+    Expose(part);
     driver.Repaint(part);
 
     ExpectSameFire(*expected);
@@ -103,25 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Parts, RepaintTest,
         TRepaintCase { "Middle", { 120, 150, 400, 330 } }, TRepaintCase { "BottomBand", { 0, 500, 520, 520 } },
         TRepaintCase { "OneCell", { 260, 260, 261, 261 } }),
     [](const ::testing::TestParamInfo<TRepaintCase>& info) { return std::string(info.param.Name); });
-
-// Catches a deferred repaint request (Invalidate) that is lost or that runs the handler
-// more than once when it is finally painted.
-TEST_F(WindowTest, InvalidateRepaintsTheWholeBoxOnceAtTheNextPaint)
-{
-    ShowAndSettle();
-    for (int tick = 0; tick < 5; ++tick)
-        RunTick(Form->Timer1);
-    Settle();
-    MarkCanvas();
-    const auto expected = Copy();
-    auto driver = DriverOf(*expected);
-
-    Form->PaintBox1.Invalidate();
-    Form->PaintBox1.Invalidate();
-    Settle();
-    driver.Repaint(TDrawingSurface::Whole);
-    ExpectSameFire(*expected);
-}
 
 // Catches uncovering that is served from Qt's copy of the window without running the paint
 // handler, or that runs it for more than the uncovered part: the platform's expose event

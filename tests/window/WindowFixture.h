@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QExposeEvent>
 #include <QObject>
 #include <QRect>
 #include <QTest>
@@ -68,6 +69,18 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
+    }
+
+    /// Asks for a repaint of a part of the box (in canvas pixels, the box's logical pixels at
+    /// scale 1) as the platform does, with an expose event of that part of the window, and
+    /// handles what it brings about.
+    void Expose(const TPixelRect& part)
+    {
+        const QPoint at = Form->PaintBox1.mapTo(Form.get(), QPoint(0, 0));
+        QExposeEvent exposed(
+            QRegion(at.x() + part.Left, at.y() + part.Top, part.Right - part.Left, part.Bottom - part.Top));
+        QCoreApplication::sendEvent(Form->windowHandle(), &exposed);
+        Settle();
     }
 
     TDrawingSurface& Canvas() { return Form->PaintBox1.Canvas(); }
