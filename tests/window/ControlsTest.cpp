@@ -3,31 +3,17 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
 
-namespace {
-/// The launch state of every ball under `model`: angles (i - 1) * spacing, on row 6.
-void ExpectLaunched(const TBalls& balls, long double spacing)
-{
-    for (int i = 1; i <= BallCount; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(balls[i].Angle, (i - 1) * spacing);
-        EXPECT_EQ(balls[i].Y, 6);
-        EXPECT_GE(balls[i].X, 8);
-        EXPECT_LE(balls[i].X, 511);
-        EXPECT_EQ(balls[i].RadiusX, 135);
-        EXPECT_EQ(balls[i].RadiusStepX, -2);
-    }
-}
-} // namespace
-
 // Catches a check box that does not stop the stamping when switched off, changes the balls
-// while off, or does not relaunch them (with the start angles of the model selected at that
-// moment) when switched on again, by mouse or by Space.
+// while off, or does not relaunch them (as the plain model launches them, under the model
+// selected at that moment) when switched on again, by mouse or by Space.
 TEST_F(WindowTest, FireBallsOffStopsStampingAndOnRelaunches)
 {
+    const ScriptedClock::TUse clock;
     ShowAndSettle();
     for (int tick = 0; tick < 10; ++tick)
         RunTick(Form->Timer1);
@@ -42,18 +28,29 @@ TEST_F(WindowTest, FireBallsOffStopsStampingAndOnRelaunches)
     }
     ExpectSameFire(*expected);
 
-    QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
-    EXPECT_TRUE(Form->CheckBox1.isChecked());
-    EXPECT_TRUE(Form->BallsOn);
-    ExpectLaunched(Form->Balls, 60);
+    // The launch reseeds the random source from the clock: both launches read the same time.
+    const auto expectRelaunch = [&](const std::function<void()>& act, std::uint32_t time) {
+        const auto launched = Copy();
+        ScriptedClock::Time = time;
+        act();
+        ScriptedClock::Time = time;
+        launched->LaunchBalls();
+        EXPECT_TRUE(Form->CheckBox1.isChecked());
+        EXPECT_TRUE(Form->BallsOn);
+        EXPECT_TRUE(Form->Balls == launched->Balls);
+    };
+    expectRelaunch([&] { QTest::keyClick(&Form->CheckBox1, Qt::Key_Space); }, 5000);
 
     Form->ModelType.setFocus();
     QTest::keyClick(&Form->ModelType, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(&Form->ModelType, "ci");
     ASSERT_EQ(Form->ModelIndex(), Circular);
-    QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
-    QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
-    ExpectLaunched(Form->Balls, 16.875L);
+    expectRelaunch(
+        [&] {
+            QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
+            QTest::keyClick(&Form->CheckBox1, Qt::Key_Space);
+        },
+        7000);
 }
 
 struct TTypingCase {
