@@ -8,14 +8,16 @@ Usage: ProgramBench.py PATH/TO/ardelume [--scenario NAME] [--rounds N] [--second
        ProgramBench.py PATH/TO/ardelume --versus PATH/TO/other/ardelume [--rounds N] [--seconds S]
        ProgramBench.py PATH/TO/ardelume --scale F [--rounds N] [--seconds S]
        ProgramBench.py PATH/TO/ardelume --wayland [--rounds N] [--seconds S] [--starts N]
+       ProgramBench.py PATH/TO/ardelume --root [--rounds N] [--seconds S]
 The second form compares two builds instead: CPU in rounds, alternating and simultaneously,
 and start-ups in turn. The third compares the program at QT_SCALE_FACTOR F with itself at 1,
 in CPU rounds, on a screen that holds the window at 3 x. The fourth compares the program on
 Wayland, in a headless Weston, with itself on X: CPU in rounds (the compositor's as the
 server's), peak resident set and start-ups in turn; on Wayland the screen is read through
-screenshots, so a start-up there is known only to within about 0.15 s. Needs Xvfb, xdotool
-and xflame, and for the fourth weston, Qt's Wayland platform and ImageMagick (bench/run.sh
-installs them).
+screenshots, so a start-up there is known only to within about 0.15 s. The fifth compares
+`ardelume --root` with `xflame -root`, in CPU rounds, each on a 1920 x 1080 screen of its own.
+Needs Xvfb, xdotool and xflame, and for the fourth weston, Qt's Wayland platform and
+ImageMagick (bench/run.sh installs them).
 
 A scenario (SCENARIOS below) names the display server, the program's environment and arguments
 and the yardstick's command; every mode measures within one."""
@@ -75,6 +77,7 @@ class Subject:
     command: list
     env: dict = field(default_factory=dict)
     caption: str | None = None  # how its window is found; without one, by its process id
+    root: bool = False  # draws on the root window, and has no window of its own
 
 
 def program(path, scenario):
@@ -95,7 +98,11 @@ class Running:
         self.server = server
         self.process = subprocess.Popen(subject.command, env={**server.env, **subject.env},
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = server.find_window(self.process.pid, subject.caption)
+        self.window = None if subject.root else server.find_window(self.process.pid, subject.caption)
+
+    def size(self):
+        """Width and height of what it draws on."""
+        return self.server.size if self.window is None else self.server.geometry(self.window)[2:]
 
     def pause(self):
         self.process.send_signal(signal.SIGSTOP)
@@ -226,8 +233,12 @@ def measure_rounds(subjects, scenario, args, servers=None):
     runs = []
     try:
         runs = [Running(s, server) for s, server in zip(subjects, servers)]
-        rounds = Rounds([r.server.geometry(r.window)[2:] for r in runs], ([], []), ([], []))
+        rounds = Rounds([r.size() for r in runs], ([], []), ([], []))
         time.sleep(args.warmup)
+        # A subject that ended would measure as an idle one: none may have.
+        ended = [r.subject.label for r in runs if r.process.poll() is not None]
+        if ended:
+            raise RuntimeError(f"ended before it was measured: {', '.join(ended)}")
         for n in range(args.rounds):
             for i in ((0, 1) if n % 2 == 0 else (1, 0)):
                 runs[1 - i].pause()
@@ -297,6 +308,7 @@ def main():
     parser.add_argument("--versus", help="another build to compare with, in place of the yardstick")
     parser.add_argument("--scale", type=float, help="a scale factor to compare the program at with itself at 1")
     parser.add_argument("--wayland", action="store_true", help="compare the program on Wayland with itself on X")
+    parser.add_argument("--root", action="store_true", help="compare the program on the root window with xflame's")
     parser.add_argument("--scenario", choices=SCENARIOS, default="xvfb")
     parser.add_argument("--seconds", type=float, default=5, help="length of each CPU measurement")
     parser.add_argument("--rounds", type=int, default=8, help="rounds of the CPU comparison")
@@ -312,6 +324,14 @@ def main():
                                              env={**scenario.env, "QT_SCALE_FACTOR": f"{f:g}"})
                          for f in (1, args.scale))
         print(f"{first.label} at scale factors 1 and {args.scale:g}, Xvfb 2560x2048x24, no window manager")
+        print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
+        return 0
+    if args.root:
+        scenario = dataclasses.replace(scenario, server=lambda: Xvfb(1920, 1080),
+                                       yardstick=[scenario.yardstick[0], "-root"])
+        subjects = (Subject(f"{args.program} --root", [args.program, "--root"], scenario.env, root=True),
+                    dataclasses.replace(yardstick(scenario), label="xflame -root", root=True))
+        print("on the root window, each in an Xvfb 1920x1080x24 of its own, no window manager")
         print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
         return 0
     if args.wayland:

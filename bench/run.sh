@@ -4,7 +4,8 @@
 # its own figures, and its CPU beside xflame's at the same size, client plus X server, in
 # alternating and simultaneous rounds; and the program at scale factor 2, where the paint box
 # scales and Qt shows, beside itself at 1; and the program on Wayland, in a headless Weston,
-# beside itself on X. Arguments go to the whole-program parts, e.g. --rounds 16 --seconds 5.
+# beside itself on X; and `ardelume --root` beside `xflame -root`, each on a 1920 x 1080 screen
+# of its own. Arguments go to the whole-program parts, e.g. --rounds 16 --seconds 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -22,3 +23,5 @@ echo
 XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --scale 2 "$@"
 echo
 python3 bench/ProgramBench.py build/bench/window/ardelume --wayland "$@"
+echo
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root "$@"
