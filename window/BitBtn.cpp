@@ -2,6 +2,7 @@
 
 #include "PngIcon.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPen>
@@ -29,6 +30,16 @@ void TBitBtn::paintEvent(QPaintEvent* event)
     dots.setDashPattern({ 1, 1 });
     painter.setPen(dots);
     painter.drawRect(rect().adjusted(FocusInset, FocusInset, -FocusInset - 1, -FocusInset - 1));
+}
+
+void TBitBtn::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        event->ignore(); // up to the window, which leaves it alone too
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 QIcon CheckGlyph()

@@ -13,7 +13,9 @@
 #include <QWindow>
 
 #include <ostream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,6 +200,32 @@ TEST_F(WindowTest, FocusOnCloseCanBeSeen)
     EXPECT_NEAR(differing, outline / 2, outline / 8);
 }
 
+// Catches Close activated by a key that is not plain Enter: Escape (a main window has no
+// cancel button) or Enter held with Ctrl, Shift or Alt, from any control, the focused
+// Close button included.
+TEST_F(WindowTest, OnlyPlainEnterActivatesClose)
+{
+    ShowAndSettle();
+    int clicks = 0;
+    QObject::connect(&Form->BitBtn1, &QAbstractButton::clicked, [&] { ++clicks; });
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys { { Qt::Key_Escape, Qt::NoModifier },
+        { Qt::Key_Return, Qt::ControlModifier }, { Qt::Key_Return, Qt::ShiftModifier },
+        { Qt::Key_Return, Qt::AltModifier }, { Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier } };
+    for (QWidget* control : std::initializer_list<QWidget*> { &Form->BitBtn1, &Form->CheckBox1, &Form->ModelType })
+        for (const auto& [key, modifiers] : keys) {
+            SCOPED_TRACE(control->objectName().toStdString() + " key " + std::to_string(key) + " modifiers "
+                + std::to_string(modifiers.toInt()));
+            control->setFocus();
+            QTest::keyClick(control, key, modifiers);
+            Settle();
+            EXPECT_EQ(clicks, 0);
+            ASSERT_TRUE(Form->isVisible());
+        }
+    // Plain Enter still does.
+    QTest::keyClick(&Form->CheckBox1, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+}
+
 struct TCloseWay {
     const char* Name;
     void (*Act)(TForm1&);
@@ -214,11 +242,6 @@ class ClosingTest : public WindowTest, public ::testing::WithParamInterface<TClo
 TEST_P(ClosingTest, EndsTheEventLoopWithCodeZero)
 {
     ShowAndSettle();
-    // Escape must not close a main window.
-    QTest::keyClick(&Form->BitBtn1, Qt::Key_Escape);
-    Settle();
-    ASSERT_TRUE(Form->isVisible());
-
     QTimer::singleShot(0, Form.get(), [this] { GetParam().Act(*Form); });
     QTimer guard;
     guard.setSingleShot(true);
