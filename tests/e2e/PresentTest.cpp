@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -124,6 +127,38 @@ TEST_F(PresentTest, UncoveringShowsTheCanvasAsRepainted)
 
     RunTick(Form->Timer1);
     Settle();
+    EXPECT_EQ(CellsShownWrong(), 0);
+}
+
+// Catches drawing on the canvas while the X server may still be reading the last tick from
+// it, which would show parts of two ticks at once: with the server held by another client,
+// the tick's puts wait in the queue, and drawing again waits until the server has let go.
+TEST_F(PresentTest, DrawingAgainWaitsUntilTheServerHasReadTheTick)
+{
+    if (Form->PaintBox1.devicePixelRatioF() != 1)
+        GTEST_SKIP() << "scaled, the ticks go through Qt's paints";
+    // The first tick sets up the way to the screen, which needs the server's replies.
+    RunTick(Form->Timer1);
+    Settle();
+    Canvas();
+
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(other.get()), 0);
+    xcb_grab_server(other.get());
+    std::free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr)); // the grab holds
+    RunTick(Form->Timer1);
+
+    std::atomic<bool> released { false };
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        xcb_ungrab_server(other.get());
+        xcb_flush(other.get());
+    });
+    Canvas();
+    const bool waited = released;
+    releaser.join();
+    EXPECT_TRUE(waited) << "the canvas was handed out while the server had not read the tick";
     EXPECT_EQ(CellsShownWrong(), 0);
 }
 } // namespace
