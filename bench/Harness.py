@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the whole-program benchmarks share: the window's facts, an X server of their own, and
 the CPU and memory counters of a process."""
 

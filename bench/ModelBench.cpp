@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the model's diffusion pass, ball moves and whole tick beside the literal
 // version of each, and the pass beside a floor sweep, in one run, and prints how the
 // medians compare.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures the peak resident set (VmHWM) of one or more builds of the program under Xvfb,
 starting them in turn, round after round, in the same X server, so that a drift of the
 shared machine weighs on each alike; with --smaps, also where the last run of each build

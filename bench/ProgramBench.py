@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures the running program in a display server of its own: CPU at its steady pace (client
 plus server) shown, hidden and shown again; start-up time from exec until the fire is on the
 screen; peak resident memory; and the CPU against a yardstick (xflame at 520 x 520), over many

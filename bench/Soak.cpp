@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long headless run of the model alone, as fast as it goes: a million ticks by default,
 // with a random event (repaint, balls off or on, model change) every few thousand ticks.
 // It checks the invariants as it goes and reports the memory at the start and the end;

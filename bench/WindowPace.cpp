@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the pace of the real main window: runs it (offscreen unless a platform is named)
 // for a few seconds and reports the ticks per second it achieved against the 64 it keeps,
 // the spread of the gaps between ticks, and then the time one tick's handler takes.

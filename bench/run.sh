@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every performance figure in one run: the model beside the literal version and the floor
 # sweep (bench/ModelBench.cpp), then the whole program under Xvfb (bench/ProgramBench.py):
 # its own figures, and its CPU beside xflame's at the same size, client plus X server, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FireModel.h"
 
 #include "Random.h"

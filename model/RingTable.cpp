@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RingTable.h"
 
 #include "HeatField.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight-column wavefront: the diffusion pass, eight columns at a time.
 //
 // The pass is defined cell by cell and in place: columns 0 to 520 from left to right, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LiteralFire.h"
 
 #include "Random.h"

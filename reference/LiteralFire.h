@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A slow, literal version of the fire effect, written straight from its rules with no

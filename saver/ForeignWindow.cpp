@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ForeignWindow.h"
 
 #include "ShmPresenter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ScreenHack.h"
 
 #include "DisplayCheck.h"

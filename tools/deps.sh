@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing Ardelume need, and
 # only those that are missing. Sourced by the other scripts; nothing is downloaded
 # beyond Debian's own packages.

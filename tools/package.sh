@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the desktop entry and the AppStream metainfo, installs into a staging folder
 # with `cmake --install` and checks what lands there, builds the .deb with CPack (the
 # `package` preset, in build/package) and has lintian judge it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Ardelume in Release and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

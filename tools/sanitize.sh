@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds every test with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer
 # (the `asan` preset, in build/asan) and runs them all; any report fails the run.
 # Extra arguments go to the configure step, e.g. -DARDELUME_RANDOM_SEQUENCES=48.

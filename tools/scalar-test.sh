@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the model and its tests with the diffusion pass forced onto its column-by-column
 # path (ARDELUME_SCALAR_PASS, in build/scalar) and runs them: the wavefront otherwise
 # leaves that path only the last column, which is never drawn.

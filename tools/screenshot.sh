@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes docs/screenshot.png from the real program: builds it, starts it in an X server of
 # its own (Xvfb), lets the fire burn for a few seconds, grabs the window and checks the
 # picture with the end-to-end test's judge before it replaces the committed one.

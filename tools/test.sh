@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Ardelume with its tests and benchmarks, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."

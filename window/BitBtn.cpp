@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BitBtn.h"
 
 #include "PngIcon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Qt's platform plugins end the program through qFatal, that is with an abort and a core

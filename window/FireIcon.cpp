@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FireIcon.h"
 
 #include "PngIcon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The main window's caption and the geometry that its screenshots are judged by, in pixels

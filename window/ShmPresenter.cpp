@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ShmPresenter.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 /// Before the application object is made: where the program's own shared-memory buffer

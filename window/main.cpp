@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "FireIcon.h"

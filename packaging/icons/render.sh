@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the application icon's PNG sizes from its SVG with rsvg-convert. The PNGs are
 # committed, so building and packaging need no SVG renderer; run this after changing
 # the SVG, and commit what it writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the main window is first shown on a real X server's screen, whose size and scale
 // factor CTest picks (tests/e2e/CMakeLists.txt): a window taller than the screen once went
 // above its top edge, title bar and all.

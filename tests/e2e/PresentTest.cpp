@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paint box on a real X server (Xvfb), where each tick goes straight from the canvas to
 // the X window and Qt paints only repaints: what the server shows is read back from the
 // window and compared with the canvas, pixel for pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Takes and judges screenshots of the running program for the end-to-end test.
 //
 //   screen_check caption | size            prints the window's caption, or its client size as WxH

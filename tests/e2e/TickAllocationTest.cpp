@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running window on a real X server, where a tick is the timer, the handler, the pass,
 // the ball moves and the presenter's put straight into the X window: none of it may allocate.
 // What is left is libxcb's: it reads every reply from the X server into memory of its own

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end test of the real program in its own X server: finds the window by its
 # caption, keeps a screenshot, judges it, checks that the ticks went straight from the canvas
 # to the X window (the program says so on its "ardelume.present" log category, silent

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end test of the real program on Wayland, in its own headless Weston (pixman
 # renderer, its own runtime folder and socket, no X display): keeps a screenshot of the
 # desktop and of the window's client area, finds the window with its title bar on the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command with its own X server (Xvfb), which it stops afterwards; the command's exit
 # code is the script's. The screen is XVFB_SCREEN where that is set (WIDTHxHEIGHTxDEPTH), and
 # otherwise large enough for the main window at three times its size. XVFB_OPTIONS replaces

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts every heap allocation the program makes, so that a test can show that running
 // the effect makes none. This replaces the global allocation functions for this test
 // program only.

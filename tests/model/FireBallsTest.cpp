@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FireHarness.h"
 #include "RingTable.h"
 

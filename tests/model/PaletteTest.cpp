@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FireHarness.h"
 
 #include <gtest/gtest.h>

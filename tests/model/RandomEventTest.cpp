@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random event runs: the model and the literal version driven in lockstep through random
 // sequences of the events the window can produce, checked after every single event.
 

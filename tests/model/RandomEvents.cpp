@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RandomEvents.h"
 #include "SeededRandom.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Judges what an X window shows while the program draws into it from outside, for the test
 // with a real screensaver: waits until the window shows the fire in the square on its
 // shorter side, centred and black around, and keeps the last picture it read as a PNG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PictureJudge.h"
 
 #include "FireModel.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The command line of the real program, one table of cases: what it prints, where, and its
 # exit code. The first cases run with no display at all; the rest in an Xvfb server of their
 # own, and in a headless Weston for the Wayland ones. Last, -qwindowtitle must leave the

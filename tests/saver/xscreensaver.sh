@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program as the only hack of Debian's xscreensaver daemon, in an Xvfb server of its own:
 # `xscreensaver-command -activate` must show the fire on the screen, and `-deactivate` must
 # stop the hack without a trace: no process left, no core dump, no shared memory segment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Close button's check mark is the one rendered from window/glyphs/check.svg, at the
 // sizes that screens of every density ask for.
 

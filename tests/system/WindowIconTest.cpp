@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon, which main() gives every window, is the one installed into the icon
 // theme for the desktop entry.
 

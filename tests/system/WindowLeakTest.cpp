@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating, using and closing the main window leaves no allocation behind that nothing
 // points to any more. LeakSanitizer decides that, so these tests exist only in the
 // sanitizer build (the `asan` preset).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real main window under a storm of random input: clicks, Space on the check box,
 // keys and Unicode text typed into the selector, Backspace and Delete, repaints of random
 // rectangles, all interleaved with ticks, and Enter only at the end.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the program wherever the window cannot be shown (no display named, a display that
 # cannot be reached, a platform that cannot start, a screen that Qt cannot draw on) and
 # checks that each time it says so in one line on standard error, naming what was actually

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual page is written by hand; this keeps it in step with the program. The options
 # that `ardelume --help` lists, each with the name of its value, must be the ones that the
 # page's OPTIONS section lists, no more and no fewer. --help needs no display, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every caption of the window fits the room its control gives it, in the font the control
 // actually got from the fonts installed. CTest runs this with the system's fonts and with
 // DejaVu alone (fonts/dejavu-only.conf), the fonts of a bare system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ScaledBox.h"
 #include "WindowFixture.h"
 

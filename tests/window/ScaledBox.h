@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the paint box must show at a device pixel ratio: device pixel p of the window shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The tests' door into the window's timer: a tick run now, and a due tick run at a moment of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TimerProbe.h"
 #include "Timer.h"
 #include "Unit1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A fresh main window per test, with its timer stopped so that the test drives every tick

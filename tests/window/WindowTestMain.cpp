@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window tests need an application object, made once for the whole run.
 
 #include <QApplication>

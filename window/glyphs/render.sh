@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the Close button's check mark from its SVG at 16 pixels and at twice that, for
 # screens of double density, with rsvg-convert. The PNGs are committed, so building needs
 # no SVG renderer; run this after changing the SVG, and commit what it writes.

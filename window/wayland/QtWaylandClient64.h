@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The two classes of Qt 6.4's Wayland client through which a client-buffer integration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A client-buffer integration for Qt 6.4's Wayland client that offers no OpenGL at all, so
 // that a window painted by the CPU into shared-memory buffers (all this program draws) gets
 // Qt's client-side decorations without loading EGL. Qt 6.4 draws decorations only where a
