@@ -89,7 +89,7 @@ for row in "${cases[@]}"; do
         grep -Eq "$expected" <<<"$line" || fail "$label: the line does not say /$expected/"
         [ "$forbidden" = - ] || ! grep -Eq -- "$forbidden" <<<"$line" || fail "$label: the line blames /$forbidden/"
         [ ! -s "$scratch/out" ] || fail "$label: the program wrote to stdout"
-        ! ls "$scratch" | grep -q '^core' || fail "$label: a core dump was written"
+        ! compgen -G "$scratch/core*" >/dev/null || fail "$label: a core dump was written"
         checked=$((checked + 1))
     done
 done
