@@ -66,8 +66,11 @@ expected=(
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-# The shared-memory buffer plugin for Qt's Wayland client, in the program's own plugin folder.
-expected+=("lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/ardelume/plugins/wayland-graphics-integration-client/libardelume-shm.so")
+# The plugins for Qt's Wayland client, shared-memory buffers and the dialog frame, in the
+# program's own plugin folder.
+plugins=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/ardelume/plugins
+expected+=("$plugins/wayland-graphics-integration-client/libardelume-shm.so"
+    "$plugins/wayland-decoration-client/libardelume-dialog.so")
 
 stage=build/package/stage
 rm -rf "$stage"

@@ -4,7 +4,7 @@
 #include "FireIcon.h"
 #include "ScreenHack.h"
 #include "Unit1.h"
-#include "WaylandBuffers.h"
+#include "WaylandPlugins.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
 
-    ChooseWaylandBuffers();
+    ChooseWaylandPlugins();
     BeginOpeningDisplay(count, arguments.data());
     QApplication application(count, arguments.data());
     EndOpeningDisplay();

@@ -4,7 +4,8 @@
 //   screen_check caption | size            prints the window's caption, or its client size as WxH
 //   screen_check grab WINDOW-ID FILE.png   saves what the X window shows
 //   screen_check cut SCREEN.png FILE.png   finds the one decorated window on a screenshot of a
-//                                          plain-coloured desktop and saves its client area
+//                                          plain-coloured desktop, checks that its title bar
+//                                          has one button only, and saves its client area
 //   screen_check judge FILE.png            checks the picture of the main window
 //
 // judge exits with 0 when the picture is right, 1 when it is wrong, and 2 when it is
@@ -82,6 +83,28 @@ int Cut(const char* screen, const char* file)
     if (frame.isEmpty() || border < 0 || frame.width() != ClientWidth + 2 * border || titleBar <= border) {
         std::fprintf(stderr, "cut: no frame around a client area of %d x %d with a title bar\n", ClientWidth,
             ClientHeight);
+        return 1;
+    }
+    // The buttons sit at the right of the title bar, past the centred caption: count the runs
+    // of columns there that show anything but the bar's own colour.
+    const int bandTop = frame.top() + 4;
+    const int bandBottom = frame.top() + titleBar - 4;
+    const int from = frame.left() + frame.width() / 2 + 120;
+    const int to = frame.right() - border;
+    const QRgb bar = shot.pixel(from, frame.top() + 2);
+    int buttons = 0;
+    bool inButton = false;
+    for (int x = from; x < to; ++x) {
+        bool ink = false;
+        for (int y = bandTop; y < bandBottom; ++y)
+            ink = ink || shot.pixel(x, y) != bar;
+        buttons += ink && !inButton;
+        inButton = ink;
+    }
+    std::printf("cut: %d button(s) at the right of the title bar\n", buttons);
+    // A fixed dialog frame closes, and neither minimises nor maximises.
+    if (buttons != 1) {
+        std::fprintf(stderr, "cut: the title bar shows %d buttons, not the close box alone\n", buttons);
         return 1;
     }
     const QImage client = shot.copy(frame.left() + border, frame.top() + titleBar, ClientWidth, ClientHeight);

@@ -3,8 +3,9 @@
 # End-to-end test of the real program on Wayland, in its own headless Weston (pixman
 # renderer, its own runtime folder and socket, no X display): keeps a screenshot of the
 # desktop and of the window's client area, finds the window with its title bar on the
-# plain-coloured desktop, judges the fire as the X test does, and checks that Qt drew the
-# window without loading EGL or the GL driver.
+# plain-coloured desktop, checks that the title bar has a close box and no other button (a
+# fixed dialog frame neither minimises nor maximises), judges the fire as the X test does,
+# and checks that Qt drew the window without loading EGL or the GL driver.
 #
 # Headless Weston has no seat: it can deliver neither a key nor a click on the close box,
 # and nothing in it asks a window to close. So the test ends the program itself, after

@@ -1,23 +1,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The two classes of Qt 6.4's Wayland client through which a client-buffer integration
-// plugin is made and loaded. Debian ships the library's private headers for no Qt 6.4
+// The classes of Qt 6.4's Wayland client through which its client-buffer integration and
+// decoration plugins are made and loaded. Debian ships the library's private headers for no Qt 6.4
 // package, so they are declared here, with the virtual functions in the order in which the
 // library's own integrations and the loader use them. Only Qt 6.4 is built against these
-// declarations (window/wayland/CMakeLists.txt), and the program selects the plugin only
-// where Qt at run time is the version it was built with (window/WaylandBuffers.cpp).
+// declarations (window/wayland/CMakeLists.txt), and the program selects the plugins only
+// where Qt at run time is the version it was built with (window/WaylandPlugins.cpp).
 
+#include <QEventPoint>
+#include <QMargins>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
+class QPaintDevice;
 class QPlatformOpenGLContext;
 class QSurfaceFormat;
 class QWindow;
 
 namespace QtWaylandClient {
 class QWaylandDisplay;
+class QWaylandInputDevice;
 class QWaylandWindow;
 
 class Q_DECL_IMPORT QWaylandClientBufferIntegration {
@@ -52,7 +57,55 @@ public:
 
     virtual QWaylandClientBufferIntegration* create(const QString& key, const QStringList& parameters) = 0;
 };
+
+/// A window's client-side decoration: Qt asks it for its margins around the window's content,
+/// lets it paint them into the window's buffer, and hands it the pointer and touch input that
+/// falls on them.
+class Q_DECL_IMPORT QWaylandAbstractDecoration : public QObject {
+public:
+    enum MarginsType { Full, ShadowsExcluded, ShadowsOnly };
+
+    static const QMetaObject staticMetaObject;
+    const QMetaObject* metaObject() const override;
+    void* qt_metacast(const char* name) override;
+    int qt_metacall(QMetaObject::Call call, int id, void** arguments) override;
+
+    QWaylandAbstractDecoration();
+    ~QWaylandAbstractDecoration() override;
+
+    virtual QMargins margins(MarginsType type = Full) const = 0;
+    virtual bool handleMouse(QWaylandInputDevice* input, const QPointF& local, const QPointF& global,
+        Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+        = 0;
+    virtual bool handleTouch(QWaylandInputDevice* input, const QPointF& local, const QPointF& global,
+        QEventPoint::State state, Qt::KeyboardModifiers modifiers)
+        = 0;
+
+protected:
+    virtual void paint(QPaintDevice* device) = 0;
+
+    QWindow* window() const;
+    void startMove(QWaylandInputDevice* input, Qt::MouseButtons buttons);
+    bool isLeftClicked(Qt::MouseButtons buttons);
+    bool isLeftReleased(Qt::MouseButtons buttons);
+    void setMouseButtons(Qt::MouseButtons buttons);
+};
+
+class Q_DECL_IMPORT QWaylandDecorationPlugin : public QObject {
+public:
+    static const QMetaObject staticMetaObject;
+    const QMetaObject* metaObject() const override;
+    void* qt_metacast(const char* name) override;
+    int qt_metacall(QMetaObject::Call call, int id, void** arguments) override;
+
+    explicit QWaylandDecorationPlugin(QObject* parent = nullptr);
+    ~QWaylandDecorationPlugin() override;
+
+    virtual QWaylandAbstractDecoration* create(const QString& key, const QStringList& parameters) = 0;
+};
 } // namespace QtWaylandClient
 
-/// The interface id under which Qt 6.4's Wayland client looks for client-buffer integrations.
+/// The interface ids under which Qt 6.4's Wayland client looks for client-buffer integrations
+/// and for decorations.
 #define ARDELUME_CLIENT_BUFFER_INTEGRATION_IID "org.qt-project.Qt.WaylandClient.QWaylandClientBufferIntegrationFactoryInterface.5.3"
+#define ARDELUME_DECORATION_IID "org.qt-project.Qt.WaylandClient.QWaylandDecorationFactoryInterface.5.4"

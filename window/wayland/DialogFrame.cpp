@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// A client-side decoration for Qt 6.4's Wayland client that shows what a dialog frame has: the
+// icon, the caption and a close box. Qt's own decoration always draws minimise and maximise
+// buttons too, and on a window of fixed size a maximise button that does nothing is a fault.
+
+#include "QtWaylandClient64.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPalette>
+#include <QPen>
+#include <QRectF>
+#include <QWindow>
+
+namespace {
+constexpr int Border = 3;
+constexpr int TitleBar = 30;
+constexpr int IconSize = 22;
+constexpr int Spacing = 5;
+constexpr int CloseSize = 18;
+constexpr int CloseRightMargin = 8;
+constexpr int CaptionPixels = 14;
+
+class TDialogFrame final : public QtWaylandClient::QWaylandAbstractDecoration {
+public:
+    QMargins margins(MarginsType type) const override
+    {
+        return type == ShadowsOnly ? QMargins() : QMargins(Border, TitleBar, Border, Border);
+    }
+
+    bool handleMouse(QtWaylandClient::QWaylandInputDevice* input, const QPointF& local, const QPointF&,
+        Qt::MouseButtons buttons, Qt::KeyboardModifiers) override
+    {
+        const bool onFrame = !Content().contains(local);
+        if (onFrame && CloseBox().contains(local)) {
+            // A close box closes on release, where it was pressed.
+            if (isLeftClicked(buttons))
+                ClosePressed = true;
+            else if (isLeftReleased(buttons) && ClosePressed)
+                CloseLater();
+        } else if (onFrame && local.y() < TitleBar && isLeftClicked(buttons)) {
+            startMove(input, buttons);
+        }
+        if (!buttons.testFlag(Qt::LeftButton) && !isLeftReleased(buttons))
+            ClosePressed = false;
+        setMouseButtons(buttons);
+        return onFrame;
+    }
+
+    bool handleTouch(QtWaylandClient::QWaylandInputDevice* input, const QPointF& local, const QPointF&,
+        QEventPoint::State state, Qt::KeyboardModifiers) override
+    {
+        if (state != QEventPoint::Pressed || Content().contains(local))
+            return false;
+        if (CloseBox().contains(local))
+            CloseLater();
+        else if (local.y() < TitleBar)
+            startMove(input, Qt::LeftButton);
+        return true;
+    }
+
+protected:
+    void paint(QPaintDevice* device) override
+    {
+        const QSize size = window()->frameGeometry().size();
+        const QPalette palette = QGuiApplication::palette();
+        const bool active = window()->isActive();
+        const QColor ink = palette.color(active ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+        QPainter painter(device);
+        // Only the frame: the window's content lies inside it in the same buffer.
+        const QRect frame(QPoint(0, 0), size);
+        const QRect content = Content().toRect();
+        for (const QRect& part : QRegion(frame).subtracted(content))
+            painter.fillRect(part, palette.color(QPalette::Window));
+        painter.setPen(palette.color(QPalette::Mid));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+
+        int captionLeft = Border + Spacing;
+        const QIcon icon = window()->icon();
+        if (!icon.isNull()) {
+            painter.drawPixmap(captionLeft, (TitleBar - IconSize) / 2, icon.pixmap(IconSize, IconSize));
+            captionLeft += IconSize + Spacing;
+        }
+        QFont font = painter.font();
+        font.setPixelSize(CaptionPixels);
+        painter.setFont(font);
+        painter.setPen(ink);
+        const QRectF closeBox = CloseBox();
+        painter.drawText(QRectF(captionLeft, 0, closeBox.left() - Spacing - captionLeft, TitleBar),
+            Qt::AlignCenter | Qt::TextSingleLine, window()->title());
+
+        // The close box: a cross of two strokes, as in most title bars.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ink, 2));
+        const qreal half = closeBox.height() / 4.6;
+        const QPointF centre = closeBox.center();
+        painter.drawLine(centre + QPointF(-half, -half), centre + QPointF(half, half));
+        painter.drawLine(centre + QPointF(-half, half), centre + QPointF(half, -half));
+    }
+
+private:
+    // Closing hides the window, and with it goes this decoration, so not while Qt is still
+    // inside it handing on the input.
+    void CloseLater() { QMetaObject::invokeMethod(window(), &QWindow::close, Qt::QueuedConnection); }
+    QRectF Content() const
+    {
+        const QSize size = window()->frameGeometry().size();
+        return QRectF(Border, TitleBar, size.width() - 2 * Border, size.height() - TitleBar - Border);
+    }
+    QRectF CloseBox() const
+    {
+        const int width = window()->frameGeometry().width();
+        return QRectF(width - CloseSize - CloseRightMargin, (TitleBar - CloseSize) / 2, CloseSize, CloseSize);
+    }
+
+    bool ClosePressed { false };
+};
+} // namespace
+
+class TDialogFramePlugin final : public QtWaylandClient::QWaylandDecorationPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ARDELUME_DECORATION_IID FILE "DialogFrame.json")
+public:
+    QtWaylandClient::QWaylandAbstractDecoration* create(const QString&, const QStringList&) override
+    {
+        return new TDialogFrame;
+    }
+};
+
+#include "DialogFrame.moc"
