@@ -25,10 +25,10 @@ ardelume_install() {
 ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev fonts-liberation2
     qt6-wayland-dev)
 # What the tests and benchmarks need on top: an X server, a Wayland compositor with Qt's
-# Wayland platform, DejaVu, the fonts that the captions are also tried with alone,
+# Wayland platform and with Xwayland, DejaVu, the fonts that the captions are also tried with alone,
 # xscreensaver, which hosts the program as a hack, and procps for pgrep.
 ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3 weston qt6-wayland
-    fonts-dejavu-core xscreensaver procps)
+    xwayland fonts-dejavu-core xscreensaver procps)
 # What re-rendering the PNGs of the icon and the Close glyph from their SVGs needs
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.

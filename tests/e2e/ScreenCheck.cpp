@@ -14,12 +14,13 @@
 #include "FireModel.h"
 #include "Form1Geometry.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QRect>
-#include <QScreen>
+#include <QString>
 
+#include <xcb/xcb.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -43,16 +44,43 @@ public:
 
 int Grab(const char* window, const char* file)
 {
-    int argc = 1;
-    char name[] = "screen_check";
-    char* argv[] = { name, nullptr };
-    QGuiApplication application(argc, argv);
-    const WId id = std::strtoull(window, nullptr, 0);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(id);
-    if (shot.isNull() || !shot.save(QString::fromLocal8Bit(file), "PNG")) {
-        std::fprintf(stderr, "screen_check: could not grab window %s into %s\n", window, file);
+    // The window's own contents, not the root window's at its place, which Qt's grab reads:
+    // under rootless Xwayland the root window shows nothing.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto id = static_cast<xcb_window_t>(std::strtoul(window, nullptr, 0));
+    const auto fail = [&](const char* why) {
+        std::fprintf(stderr, "screen_check: could not grab window %s into %s: %s\n", window, file, why);
+        xcb_disconnect(connection);
         return 1;
-    }
+    };
+    if (xcb_connection_has_error(connection))
+        return fail("no X display");
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry)
+        return fail("no such window");
+    const int width = geometry->width;
+    const int height = geometry->height;
+    const int depth = geometry->depth;
+    std::free(geometry);
+    if (depth != 24)
+        return fail("not a window of depth 24");
+    xcb_get_image_reply_t* image = xcb_get_image_reply(connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, static_cast<std::uint16_t>(width),
+            static_cast<std::uint16_t>(height), ~0u),
+        nullptr);
+    if (!image)
+        return fail("the window cannot be read");
+    // Depth 24 comes as 32-bit 0xRRGGBB pixels, row by row, on the little-endian machines that run the tests.
+    const bool whole = xcb_get_image_data_length(image) == width * height * 4;
+    const QImage shot = whole
+        ? QImage(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32).copy()
+        : QImage();
+    std::free(image);
+    if (!whole)
+        return fail("not 32 bits per pixel");
+    if (!shot.save(QString::fromLocal8Bit(file), "PNG"))
+        return fail("cannot write the file");
+    xcb_disconnect(connection);
     return 0;
 }
 

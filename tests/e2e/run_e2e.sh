@@ -6,12 +6,15 @@
 # unless asked for) and that no image-format plugin is loaded, closes the program with
 # Enter and checks that it exits with code 0.
 #
-#   run_e2e.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
+# With "xwayland", the X server is the Xwayland of a headless Weston of its own instead: what
+# Qt falls back to on a Wayland desktop where its Wayland platform is not installed.
+#
+#   run_e2e.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR [xwayland]
 set -uo pipefail
 
 program=$1
 check=$2
-out=$3
+out=$3${4:+/$4}
 caption=$("$check" caption)
 size=$("$check" size)
 shot=$out/ardelume_e2e.png
@@ -20,10 +23,12 @@ rm -f "$shot" "$out/display"
 
 xvfb_pid=
 app_pid=
+runtime=
 finish() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
+    [ -z "$runtime" ] || rm -rf "$runtime"
 }
 trap finish EXIT
 fail() { echo "e2e: $*" >&2; exit 1; }
@@ -40,14 +45,52 @@ poll() {
     done
 }
 
-# Xvfb picks a free display number itself and writes it once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-poll 20 test -s "$out/display" || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-export DISPLAY=:$(head -n1 "$out/display")
+if [ "${4-}" = xwayland ]; then
+    # Weston picks a free display number for Xwayland, says which in its log, and starts
+    # Xwayland when the first X client connects.
+    runtime=$(mktemp -d)
+    chmod 700 "$runtime"
+    printf '[core]\nxwayland=true\n[shell]\npanel-position=none\nanimation=none\nstartup-animation=none\n' \
+        >"$out/weston.ini"
+    rm -f "$out/weston.log"
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" weston --config="$out/weston.ini" \
+        --backend=headless-backend.so --use-pixman --socket=ardelume-e2e --width=1280 --height=1024 \
+        --log="$out/weston.log" &
+    xvfb_pid=$!
+    listening() { grep -q 'xserver listening on display' "$out/weston.log" 2>/dev/null; }
+    poll 20 listening || fail "Weston did not start Xwayland: $(cat "$out/weston.log")"
+    export DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$out/weston.log" | grep -o ':[0-9]*$')
+    export XDG_RUNTIME_DIR=$runtime
+    unset WAYLAND_DISPLAY
+else
+    # Xvfb picks a free display number itself and writes it once it accepts connections.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+    xvfb_pid=$!
+    poll 20 test -s "$out/display" || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+    export DISPLAY=:$(head -n1 "$out/display")
+fi
 echo "e2e: X server on $DISPLAY"
 
-QT_LOGGING_RULES='ardelume.present.info=true' "$program" 2>"$out/ardelume.log" &
+launch=("$program")
+if [ "${4-}" = xwayland ]; then
+    # As on a Wayland desktop without Qt's Wayland platform: Qt is offered Wayland, finds no
+    # plugin for it and falls back to X. Where it is installed, the plugins are hidden from the
+    # program in a mount namespace of its own; where that cannot be had, it is told to take X.
+    hide=
+    for plugin in /usr/lib/*/qt6/plugins/platforms/libqwayland-*.so; do
+        [ -e "$plugin" ] && hide+="mount --bind /dev/null '$plugin' && "
+    done
+    if [ -z "$hide" ]; then
+        launch=(env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=ardelume-e2e XDG_SESSION_TYPE=wayland "$program")
+    elif unshare -m true 2>/dev/null; then
+        launch=(unshare -m sh -c "${hide}exec env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=ardelume-e2e XDG_SESSION_TYPE=wayland \"\$0\""
+            "$program")
+    else
+        echo "e2e: no mount namespace to hide Qt's Wayland platform in; the program is told to take X"
+        launch=(env QT_QPA_PLATFORM=xcb "$program")
+    fi
+fi
+QT_LOGGING_RULES='ardelume.present.info=true' "${launch[@]}" 2>"$out/ardelume.log" &
 app_pid=$!
 
 find_window() { window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
@@ -90,8 +133,14 @@ plugins=$(grep -o '[^ ]*/imageformats/[^ ]*' "/proc/$app_pid/maps" | sort -u | t
 [ -z "$plugins" ] || fail "the running program has loaded image-format plugins: $plugins"
 echo "e2e: no image-format plugin loaded"
 
-xdotool windowfocus --sync "$window" || fail "could not focus the window"
-xdotool key --clearmodifiers Return
+if [ "${4-}" = xwayland ]; then
+    # Headless Weston has no seat, so Xwayland has no keyboard focus to give: the key is sent
+    # to the window itself, as an X event that says it was sent.
+    xdotool key --window "$window" Return 2>/dev/null
+else
+    xdotool windowfocus --sync "$window" || fail "could not focus the window"
+    xdotool key --clearmodifiers Return
+fi
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
 poll 20 exited || fail "the program did not end on Enter"
 wait "$app_pid"
