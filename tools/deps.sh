@@ -36,3 +36,20 @@ ARDELUME_ICON_PACKAGES=(librsvg2-bin)
 # What checking the desktop entry and metainfo, building the .deb and judging it with
 # lintian need.
 ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)
+# What building for 64-bit ARM and testing it under emulation need on top of the build
+# packages (tools/cross-test.sh, tools/package.sh --arch arm64): Debian's cross compiler,
+# qemu's user-mode emulator, and the target's own libraries through multiarch, beside the
+# build machine's (pkgconf:arm64 brings aarch64-linux-gnu-pkg-config). The target's
+# libraries must be of the same version as the build machine's, so apt-get may upgrade a
+# few of the latter to the current point release.
+ARDELUME_CROSS_PACKAGES_arm64=(g++-aarch64-linux-gnu qemu-user dpkg-dev file pkgconf:arm64 qt6-base-dev:arm64
+    libxcb1-dev:arm64 libxcb-shm0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64)
+
+# Lets apt-get install packages of another architecture (Debian's name: arm64).
+ardelume_add_architecture() {
+    dpkg --print-foreign-architectures | grep -Fqx "$1" && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Adding the package architecture $1" >&2
+    "${sudo[@]}" dpkg --add-architecture "$1"
+}

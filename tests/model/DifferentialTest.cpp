@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#ifndef ARDELUME_SCENARIO_PERCENT
+#define ARDELUME_SCENARIO_PERCENT 100
+#endif
 
 namespace {
 // One scripted event of a run, and how many ticks follow it.
@@ -16,7 +21,8 @@ struct TStep {
     TPixelRect Part {};
 };
 
-TStep Ticks(int n) { return { TStep::TKind::Ticks, n }; }
+// Emulated builds run a share of each scenario's ticks (ARDELUME_SCENARIO_PERCENT).
+TStep Ticks(int n) { return { TStep::TKind::Ticks, std::max(1, n * ARDELUME_SCENARIO_PERCENT / 100) }; }
 TStep Model(int m) { return { TStep::TKind::Model, 0, m }; }
 TStep BallsOff() { return { TStep::TKind::BallsOff }; }
 TStep BallsOn() { return { TStep::TKind::BallsOn }; }
