@@ -8,19 +8,39 @@
 #   bash tools/package.sh --install   # also install it on this machine with apt-get, run
 #                                     # the installed program through the end-to-end
 #                                     # check under Xvfb, and remove it again
+#   bash tools/package.sh --arch arm64  # cross-build the package for 64-bit ARM
+#                                     # (the `package-aarch64` preset, in build/package-aarch64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
 
+usage() { echo "usage: $0 [--install | --arch arm64]" >&2; exit 2; }
 install_it=no
-case "${1-}" in
---install) install_it=yes ;;
+cross=
+case "$*" in
 "") ;;
-*) echo "usage: $0 [--install]" >&2; exit 2 ;;
+--install) install_it=yes ;;
+"--arch arm64") cross=arm64 ;;
+*) usage ;;
 esac
 
 ardelume_install "${ARDELUME_BUILD_PACKAGES[@]}" "${ARDELUME_PACKAGE_PACKAGES[@]}"
 [ "$install_it" = no ] || ardelume_install "${ARDELUME_TEST_PACKAGES[@]}"
+if [ -n "$cross" ]; then
+    ardelume_add_architecture "$cross"
+    cross_packages="ARDELUME_CROSS_PACKAGES_${cross}[@]"
+    ardelume_install "${!cross_packages}"
+    preset=package-aarch64 arch=$cross
+else
+    preset=package arch=$(dpkg --print-architecture)
+fi
+# What `file` says of a program for that machine.
+case "$arch" in
+amd64) machine=x86-64 ;;
+arm64) machine="ARM aarch64" ;;
+*) machine= ;;
+esac
+build=build/$preset
 
 id=io.github.ardelume.Ardelume
 fail() { echo "package: $*" >&2; exit 1; }
@@ -38,12 +58,12 @@ check_metainfo() {
     ! grep -Eq '^[EW]:' <<<"$said" || fail "appstreamcli warns about $1: $said"
 }
 
-cmake --preset package
-cmake --build --preset package
+cmake --preset "$preset"
+cmake --build --preset "$preset"
 
 echo "package: checking the desktop entry and the metainfo"
 check_desktop_entry "packaging/$id.desktop"
-check_metainfo "build/package/packaging/$id.metainfo.xml"
+check_metainfo "$build/packaging/$id.metainfo.xml"
 # With a public address the metainfo also carries the screenshot; configuring is enough to
 # write it.
 cmake -S . -B build/package-url -G Ninja -DARDELUME_TESTS=OFF -DARDELUME_BENCH=OFF \
@@ -68,13 +88,13 @@ for size in 16 32 48 64 128 256; do
 done
 # The plugins for Qt's Wayland client, shared-memory buffers and the dialog frame, in the
 # program's own plugin folder.
-plugins=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/ardelume/plugins
+plugins=lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/ardelume/plugins
 expected+=("$plugins/wayland-graphics-integration-client/libardelume-shm.so"
     "$plugins/wayland-decoration-client/libardelume-dialog.so")
 
-stage=build/package/stage
+stage=$build/stage
 rm -rf "$stage"
-cmake --install build/package --prefix "$stage/usr"
+cmake --install "$build" --prefix "$stage/usr"
 for f in "${expected[@]}"; do
     [ -f "$stage/usr/$f" ] || fail "cmake --install did not install $f"
 done
@@ -91,10 +111,14 @@ check_desktop_entry "$stage/usr/share/applications/$id.desktop"
 check_metainfo "$stage/usr/share/metainfo/$id.metainfo.xml"
 echo "package: cmake --install installs the ${#expected[@]} expected files"
 
-rm -f build/package/ardelume_*.deb
-cpack --preset package
-deb=$(echo build/package/ardelume_*.deb)
-[ -f "$deb" ] || fail "CPack made no .deb"
+rm -f "$build"/ardelume_*.deb
+cpack --preset "$preset"
+deb=$(echo "$build"/ardelume_*_"$arch".deb)
+[ -f "$deb" ] || fail "CPack made no .deb for $arch"
+[ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled Architecture: $arch"
+program=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/ardelume | file -b -)
+[ -z "$machine" ] || grep -Fq "$machine" <<<"$program" || fail "the packaged program is not for $machine: $program"
+echo "package: the packaged program: $program"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "package: $deb, Depends: $depends"
 # Depends must come from the libraries the program links, Qt's widgets among them, and name
@@ -139,9 +163,9 @@ for f in "${expected[@]}"; do
     [ -f "/usr/$f" ] || fail "the installed package lacks /usr/$f"
 done
 QT_QPA_PLATFORM=xcb bash tests/e2e/run_e2e.sh /usr/bin/ardelume build/test/tests/e2e/screen_check \
-    build/package/e2e
+    "$build"/e2e
 # On Wayland the installed program finds its installed buffer plugin, or loads EGL and fails.
-bash tests/e2e/run_e2e_wayland.sh /usr/bin/ardelume build/test/tests/e2e/screen_check build/package/e2e
+bash tests/e2e/run_e2e_wayland.sh /usr/bin/ardelume build/test/tests/e2e/screen_check "$build"/e2e
 remove
 trap - EXIT
 [ ! -e /usr/bin/ardelume ] || fail "removing the package left /usr/bin/ardelume behind"
