@@ -21,9 +21,10 @@ ardelume_install() {
 # What building and running the program needs. Liberation Sans has the metrics of the
 # window's Arial, so that its texts fit their boxes. The paint box talks to the X server's
 # shared memory extension itself (libxcb-shm), found through pkg-config. Qt's Wayland client
-# library is what the program's shared-memory buffer plugin for Wayland is built against.
+# library is what the program's shared-memory buffer plugin for Wayland is built against;
+# its CMake package also wants Qt's own Wayland plugins present (qt6-wayland).
 ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev fonts-liberation2
-    qt6-wayland-dev)
+    qt6-wayland-dev qt6-wayland)
 # What the tests and benchmarks need on top: an X server, a Wayland compositor with Qt's
 # Wayland platform and with Xwayland, DejaVu, the fonts that the captions are also tried with alone,
 # xscreensaver, which hosts the program as a hack, and procps for pgrep.
@@ -43,7 +44,7 @@ ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)
 # libraries must be of the same version as the build machine's, so apt-get may upgrade a
 # few of the latter to the current point release.
 ARDELUME_CROSS_PACKAGES_arm64=(g++-aarch64-linux-gnu qemu-user dpkg-dev file pkgconf:arm64 qt6-base-dev:arm64
-    libxcb1-dev:arm64 libxcb-shm0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64)
+    qt6-wayland-dev:arm64 qt6-wayland:arm64 libxcb1-dev:arm64 libxcb-shm0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64)
 
 # Lets apt-get install packages of another architecture (Debian's name: arm64).
 ardelume_add_architecture() {
