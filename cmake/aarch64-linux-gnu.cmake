@@ -20,3 +20,9 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${build_multiarch}/cmake CACHE PATH "Qt's CM
 # Only the multiarch libraries (/lib/aarch64-linux-gnu): with -L /usr/aarch64-linux-gnu,
 # qemu would load the cross ld.so beside the multiarch libc, and fork() would then hang.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
+
+# Installed into /usr, libraries go to Debian's multiarch folder, as GNUInstallDirs chooses
+# by itself only when not cross-compiling.
+if(CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
+    set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+endif()
