@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit ARM Linux with Debian's cross compiler and multiarch :arm64
 # libraries (tools/deps.sh installs both). Qt's code generators (moc, rcc) are the build
 # machine's own; the tests run under qemu-aarch64.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds Ardelume for another machine and runs its tests there under emulation: the
 # model's tests and the window's offscreen tests, under qemu's user-mode emulator. The
 # tests that start the program from shell scripts, under Xvfb or without a display, run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a person sees must not depend on the machine: the same scripted run gives the
 // same heat, pixels and ball positions on every architecture the program is built for.
 
