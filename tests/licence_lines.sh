@@ -9,7 +9,7 @@ set -uo pipefail
 
 cd "$1" || exit 1
 files=$(find . \( -path './build*' -o -path './.git' -o -path './.cache' -o -path './out' \) -prune -o \
-    -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.py' -o -name CMakeLists.txt \
+    -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.py' -o -name CMakeLists.txt -o -name '*.cmake' \
     -o -path ./.ci/run \) -print | sort)
 [ -n "$files" ] || { echo "licence_lines: no source files under $1" >&2; exit 1; }
 missing=$(while read -r f; do
