@@ -14,12 +14,13 @@ constexpr std::uint32_t DivideBy12(std::uint32_t sum) { return (sum * 43691u) >>
 static_assert(DivideBy12(12 * 512 + 11) == 512);
 } // namespace
 
-// One column with the cells in order, the way the pass is defined. For each cell, the part
-// of its twelve-cell sum that the column's own updates cannot change is added up first in
-// a loop the compiler vectorises: columns x - 2 .. x + 2 other than x are not written
-// while column x is swept, and the cells below (y + 1, y + 2) still hold their old values
-// when (x, y) is reached. Only the two cells above carry this pass's new values, so what
-// remains is a short serial chain.
+// One column with the cells in order, the way the pass is defined, run by run of the
+// chunks carried as possibly hot. For each cell, the part of its twelve-cell sum that the
+// column's own updates cannot change is added up first in a loop the compiler vectorises:
+// columns x - 2 .. x + 2 other than x are not written while column x is swept, and the
+// cells below (y + 1, y + 2) still hold their old values when (x, y) is reached. Only the
+// two cells above carry this pass's new values, so what remains is a short serial chain.
+// A chunk stays carried only if a cell in it was above 3, since the pass heats no other.
 void TFireModel::DiffuseColumn(
     int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown)
 {
@@ -33,11 +34,6 @@ void TFireModel::DiffuseColumn(
     const THeatValue* const r1 = heat[x + 1];
     const THeatValue* const r2 = heat[x + 2];
 
-    std::array<std::uint32_t, FieldSpan> fixedPart;
-    for (int y = rows.Top; y <= rows.Bottom; ++y)
-        fixedPart[y] = static_cast<std::uint32_t>(
-            l2[y] + l1[y - 1] + l1[y] + l1[y + 1] + r1[y - 1] + r1[y] + r1[y + 1] + r2[y] + col[y + 1] + col[y + 2]);
-
     // Rows of this column that land on the canvas and inside the clip rectangle.
     const bool columnShown = x >= clip.Left && x < clip.Right;
     const int shownTop = columnShown ? clip.Top : 0;
@@ -46,19 +42,29 @@ void TFireModel::DiffuseColumn(
     if (columnShown)
         DrawingSurface().AddDamage({ x, std::max(rows.Top, shownTop), x + 1, std::min(rows.Bottom + 1, shownBottom) });
 
-    std::uint32_t above2 = static_cast<std::uint32_t>(col[rows.Top - 2]);
-    std::uint32_t above1 = static_cast<std::uint32_t>(col[rows.Top - 1]);
-    for (int y = rows.Top; y <= rows.Bottom; ++y) {
-        std::uint32_t value = static_cast<std::uint32_t>(col[y]);
-        if (value > 3) {
-            value = DivideBy12(fixedPart[y] + above1 + above2);
-            col[y] = static_cast<THeatValue>(value);
-            if (static_cast<unsigned>(y - shownTop) < static_cast<unsigned>(shownBottom - shownTop))
-                columnPixels[y * TDrawingSurface::Width] = shown[value];
+    std::uint64_t kept = 0;
+    rows.ForEachRun([&](int top, int bottom) {
+        std::array<std::uint32_t, FieldSpan> fixedPart;
+        for (int y = top; y <= bottom; ++y)
+            fixedPart[y] = static_cast<std::uint32_t>(l2[y] + l1[y - 1] + l1[y] + l1[y + 1] + r1[y - 1] + r1[y]
+                + r1[y + 1] + r2[y] + col[y + 1] + col[y + 2]);
+
+        std::uint32_t above2 = static_cast<std::uint32_t>(col[top - 2]);
+        std::uint32_t above1 = static_cast<std::uint32_t>(col[top - 1]);
+        for (int y = top; y <= bottom; ++y) {
+            std::uint32_t value = static_cast<std::uint32_t>(col[y]);
+            if (value > 3) {
+                value = DivideBy12(fixedPart[y] + above1 + above2);
+                col[y] = static_cast<THeatValue>(value);
+                kept |= std::uint64_t { 1 } << (y / TRowRange::ChunkRows);
+                if (static_cast<unsigned>(y - shownTop) < static_cast<unsigned>(shownBottom - shownTop))
+                    columnPixels[y * TDrawingSurface::Width] = shown[value];
+            }
+            above2 = above1;
+            above1 = value;
         }
-        above2 = above1;
-        above1 = value;
-    }
+    });
+    rows.Chunks = kept;
 }
 
 void TFireModel::DiffuseAndDraw()

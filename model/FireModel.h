@@ -4,7 +4,9 @@
 #include "DrawingSurface.h"
 #include "HeatField.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 /// One fire ball: a heat source moving along the selected model's path.
@@ -43,6 +45,21 @@ struct TRowRange {
             ++Top;
         while (Top <= Bottom && col[Bottom] <= 3)
             --Bottom;
+    }
+
+    /// Calls run(top, bottom) for each stretch of the rows carried as possibly hot, top to
+    /// bottom: the parts of Top..Bottom that whole runs of set chunks cover.
+    template <typename TRun> void ForEachRun(TRun&& run) const
+    {
+        if (IsEmpty())
+            return;
+        std::uint64_t chunks = Chunks & ChunksOf(Top, Bottom);
+        while (chunks != 0) {
+            const int first = std::countr_zero(chunks);
+            const int end = first + std::countr_one(chunks >> first); // the first cold chunk after it
+            chunks &= ~std::uint64_t { 0 } << end;
+            run(std::max(Top, first * ChunkRows), std::min(Bottom, end * ChunkRows - 1));
+        }
     }
 
     /// The chunk bits of rows top..bottom (0 <= top <= bottom <= PassLast).
