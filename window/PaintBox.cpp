@@ -75,23 +75,28 @@ void TPaintBox::Present()
 
 bool TPaintBox::PresentStraight()
 {
-    // Where one canvas pixel is not one device pixel, the paint event does the scaling.
-    if (devicePixelRatioF() != 1)
+    // Straight where each canvas pixel is a whole square of device pixels; at fractional
+    // scales the paint event does the scaling.
+    const qreal ratio = devicePixelRatioF();
+    const int scale = static_cast<int>(ratio);
+    const QPoint at = mapTo(window(), QPoint(0, 0)) * scale;
+    if (scale < 1 || scale != ratio)
         return false;
     // The top-level's X window; the box itself has none.
     const WId id = window()->windowHandle()->winId();
-    if (!Presenter || Presenter->Window() != id) {
-        if (StraightFailedFor == id)
+    if (!Presenter || Presenter->Window() != id || Presenter->Scale() != scale) {
+        if (StraightFailedFor == id && StraightFailedAt == scale)
             return false;
-        Presenter = TShmPresenter::Create(static_cast<std::uint32_t>(id), Memory);
+        Presenter.reset();
+        Presenter = TShmPresenter::Create(static_cast<std::uint32_t>(id), Memory, scale);
         if (!Presenter) {
             StraightFailedFor = id;
+            StraightFailedAt = scale;
             return false;
         }
     }
     // Only what was drawn since the last present: the rest of the screen already shows the
     // canvas, because Qt's paints show it as it is too.
-    const QPoint at = mapTo(window(), QPoint(0, 0));
     bool put = false;
     Surface.TakeDamage().ForEachRun([&](const TPixelRect& part) {
         Presenter->Put(part, at.x(), at.y());

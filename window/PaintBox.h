@@ -79,7 +79,8 @@ private:
     int WholeScale { 0 };
     QImage Scaled;
     std::unique_ptr<TShmPresenter> Presenter;
-    std::uintptr_t StraightFailedFor { 0 }; // the X window for which the presenter could not be made
+    std::uintptr_t StraightFailedFor { 0 }; // the X window for which the presenter could not be made,
+    int StraightFailedAt { 0 }; // at this scale
     TPixelRect PendingRepaint {}; // bounding rectangle of the parts to repaint, in canvas pixels
     bool PresentPending { false };
     QPointer<QWindow> WatchedWindow;

@@ -9,6 +9,7 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply
@@ -28,6 +29,17 @@ bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie, const cha
     if (error)
         qCInfo(PresentLog, "X error %d while %s; %s", error->error_code, what, fallback);
     return !error;
+}
+
+/// RENDER's picture format for `visual`, or 0 where the server has none.
+std::uint32_t FormatOfVisual(const xcb_render_query_pict_formats_reply_t& formats, xcb_visualid_t visual)
+{
+    for (auto s = xcb_render_query_pict_formats_screens_iterator(&formats); s.rem; xcb_render_pictscreen_next(&s))
+        for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d))
+            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                if (v.data->visual == visual)
+                    return v.data->format;
+    return 0;
 }
 } // namespace
 
@@ -60,9 +72,11 @@ bool TakesCanvasPixels(xcb_connection_t* connection, std::uint32_t window, std::
     return false;
 }
 
-std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const TCanvasMemory& memory)
+std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const TCanvasMemory& memory, int scale)
 {
     constexpr const char* Fallback = "presenting through Qt";
+    if (scale < 1)
+        return nullptr;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) {
         qCInfo(PresentLog, "not on X; %s", Fallback);
@@ -73,7 +87,70 @@ std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const
     auto presenter = Create(x11->connection(), window, canvas, Fallback);
     if (presenter)
         presenter->OnQtConnection = true;
+    if (presenter && scale > 1) {
+        if (!presenter->ScaleUp(scale, Fallback))
+            return nullptr;
+        qCInfo(PresentLog, "scaled up %d times by the X server's RENDER extension", scale);
+    }
     return presenter;
+}
+
+bool TShmPresenter::ScaleUp(int scale, const char* fallback)
+{
+    // Version 0.6 brought transformed pictures; the default filter samples the nearest pixel.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(Connection, &xcb_render_id);
+    const TReply<xcb_render_query_version_reply_t> version(extension && extension->present
+            ? xcb_render_query_version_reply(Connection, xcb_render_query_version(Connection, 0, 11), nullptr)
+            : nullptr);
+    if (!version || (version->major_version == 0 && version->minor_version < 6)) {
+        qCInfo(PresentLog, "the X server lacks RENDER 0.6; %s", fallback);
+        return false;
+    }
+    const TReply<xcb_render_query_pict_formats_reply_t> formats(
+        xcb_render_query_pict_formats_reply(Connection, xcb_render_query_pict_formats(Connection), nullptr));
+    const TReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(Connection, xcb_get_window_attributes(Connection, Target), nullptr));
+    const std::uint32_t format = formats && attributes ? FormatOfVisual(*formats, attributes->visual) : 0;
+    if (!format) {
+        qCInfo(PresentLog, "RENDER has no format for window 0x%x; %s", Target, fallback);
+        return false;
+    }
+    Factor = scale;
+    const auto width = static_cast<std::uint16_t>(PictureWidth);
+    const auto height = static_cast<std::uint16_t>(PictureHeight);
+    // Where the server shares pixmaps, the pixmap is the picture's own memory and needs no put.
+    const TReply<xcb_shm_query_version_reply_t> shm(
+        xcb_shm_query_version_reply(Connection, xcb_shm_query_version(Connection), nullptr));
+    Copy = xcb_generate_id(Connection);
+    CopyShared = shm && shm->shared_pixmaps
+        && Succeeded(Connection,
+            xcb_shm_create_pixmap_checked(Connection, Copy, Target, width, height, Depth, Segment, Offset),
+            "making a pixmap of the picture", fallback);
+    if (!CopyShared
+        && !Succeeded(Connection, xcb_create_pixmap_checked(Connection, Depth, Copy, Target, width, height),
+            "making the picture's copy", fallback)) {
+        Copy = 0;
+        return false;
+    }
+    CopyPicture = xcb_generate_id(Connection);
+    if (!Succeeded(Connection, xcb_render_create_picture_checked(Connection, CopyPicture, Copy, format, 0, nullptr),
+            "making a RENDER picture of the pixmap", fallback)) {
+        CopyPicture = 0;
+        return false;
+    }
+    WindowPicture = xcb_generate_id(Connection);
+    if (!Succeeded(Connection, xcb_render_create_picture_checked(Connection, WindowPicture, Target, format, 0, nullptr),
+            "making a RENDER picture of the window", fallback)) {
+        WindowPicture = 0;
+        return false;
+    }
+    // The transform takes a point of the window's picture to the pixmap's: divided by the
+    // scale, in 16.16 fixed point. A device pixel's centre is never on a cell's edge, so the
+    // rounding of a third moves no pixel to another cell.
+    const auto inverse = static_cast<xcb_render_fixed_t>(65536 / scale);
+    const xcb_render_transform_t down { inverse, 0, 0, 0, inverse, 0, 0, 0, 65536 };
+    return Succeeded(Connection, xcb_render_set_picture_transform_checked(Connection, CopyPicture, down),
+        "scaling the pixmap's picture", fallback);
 }
 
 std::unique_ptr<TShmPresenter> TShmPresenter::Create(
@@ -138,6 +215,12 @@ TShmPresenter::~TShmPresenter()
         return;
     if (ReadPending)
         xcb_discard_reply(Connection, ReadCheck);
+    if (WindowPicture)
+        xcb_render_free_picture(Connection, WindowPicture);
+    if (CopyPicture)
+        xcb_render_free_picture(Connection, CopyPicture);
+    if (Copy)
+        xcb_free_pixmap(Connection, Copy);
     if (Context)
         xcb_free_gc(Connection, Context);
     if (Segment)
@@ -147,12 +230,26 @@ TShmPresenter::~TShmPresenter()
 
 void TShmPresenter::Put(const TPixelRect& part, int left, int top)
 {
-    xcb_shm_put_image(Connection, Target, Context, static_cast<std::uint16_t>(PictureWidth),
-        static_cast<std::uint16_t>(PictureHeight),
-        static_cast<std::uint16_t>(part.Left), static_cast<std::uint16_t>(part.Top),
-        static_cast<std::uint16_t>(part.Right - part.Left), static_cast<std::uint16_t>(part.Bottom - part.Top),
-        static_cast<std::int16_t>(left + part.Left), static_cast<std::int16_t>(top + part.Top), Depth,
-        XCB_IMAGE_FORMAT_Z_PIXMAP, 0, Segment, Offset);
+    const auto width = static_cast<std::uint16_t>(part.Right - part.Left);
+    const auto height = static_cast<std::uint16_t>(part.Bottom - part.Top);
+    if (Factor == 1) {
+        xcb_shm_put_image(Connection, Target, Context, static_cast<std::uint16_t>(PictureWidth),
+            static_cast<std::uint16_t>(PictureHeight), static_cast<std::uint16_t>(part.Left),
+            static_cast<std::uint16_t>(part.Top), width, height, static_cast<std::int16_t>(left + part.Left),
+            static_cast<std::int16_t>(top + part.Top), Depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, Segment, Offset);
+        return;
+    }
+    if (!CopyShared)
+        xcb_shm_put_image(Connection, Copy, Context, static_cast<std::uint16_t>(PictureWidth),
+            static_cast<std::uint16_t>(PictureHeight), static_cast<std::uint16_t>(part.Left),
+            static_cast<std::uint16_t>(part.Top), width, height, static_cast<std::int16_t>(part.Left),
+            static_cast<std::int16_t>(part.Top), Depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, Segment, Offset);
+    // The source's coordinates are the window picture's, before the transform.
+    const int k = Factor;
+    xcb_render_composite(Connection, XCB_RENDER_PICT_OP_SRC, CopyPicture, XCB_NONE, WindowPicture,
+        static_cast<std::int16_t>(part.Left * k), static_cast<std::int16_t>(part.Top * k), 0, 0,
+        static_cast<std::int16_t>(left + part.Left * k), static_cast<std::int16_t>(top + part.Top * k),
+        static_cast<std::uint16_t>(width * k), static_cast<std::uint16_t>(height * k));
 }
 
 void TShmPresenter::Finish()

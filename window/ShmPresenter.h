@@ -17,8 +17,11 @@ Q_DECLARE_LOGGING_CATEGORY(PresentLog)
 // that to the X server, which for the fire means a paint event, a megabyte copied and a flush
 // on every tick. This presenter puts the canvas straight into the top-level's X window
 // instead, from memory that the X server shares with us through MIT-SHM, so that a tick costs
-// one small request. Qt keeps painting the box for repaints, so that its backing store stays
-// right for what it shows by itself.
+// one small request. At a whole scale factor the canvas's memory is also a pixmap on the
+// server, and the X server's RENDER extension widens each cell into a square of device
+// pixels as it copies from it to the window, so that the client does no more than at scale 1.
+// Qt keeps painting the box for repaints, so that its backing store stays right for what it
+// shows by itself.
 /// A picture that the X server is to read from a memory file: 32-bit 0xRRGGBB pixels, row by
 /// row with no gap, the first one `Offset` bytes into the file.
 struct TSharedPicture {
@@ -36,10 +39,12 @@ bool TakesCanvasPixels(xcb_connection_t* connection, std::uint32_t window, std::
 class TShmPresenter {
 public:
     /// A presenter into X window `window` on Qt's connection to the X server, reading the
-    /// canvas held by `memory`; null unless Qt runs on X (xcb), the server offers MIT-SHM 1.2
-    /// (memory passed as a file), the window takes the canvas's pixels as they are (32 bits,
-    /// 0xRRGGBB, least significant byte first) and the server accepts the memory.
-    static std::unique_ptr<TShmPresenter> Create(std::uint32_t window, const TCanvasMemory& memory);
+    /// canvas held by `memory` and showing each canvas pixel as `scale` x `scale` device
+    /// pixels; null unless Qt runs on X (xcb), the server offers MIT-SHM 1.2 (memory passed
+    /// as a file), the window takes the canvas's pixels as they are (32 bits, 0xRRGGBB, least
+    /// significant byte first), the server accepts the memory, and, at a scale above 1, the
+    /// server offers RENDER 0.6 (transformed pictures).
+    static std::unique_ptr<TShmPresenter> Create(std::uint32_t window, const TCanvasMemory& memory, int scale = 1);
     /// The same on a connection of the caller's, which must stay open while the presenter
     /// lives, reading `picture`; `fallback` says, in the log, what the caller does instead.
     static std::unique_ptr<TShmPresenter> Create(
@@ -50,7 +55,10 @@ public:
 
     /// The X window the presenter puts into.
     std::uint32_t Window() const { return Target; }
-    /// Puts a part of the picture into the window with the picture's origin at (left, top).
+    /// Device pixels per picture pixel, across and down.
+    int Scale() const { return Factor; }
+    /// Puts a part of the picture into the window with the picture's origin at device pixel
+    /// (left, top).
     void Put(const TPixelRect& part, int left, int top);
     /// Sends the puts so far to the X server, with a request behind them whose reply says
     /// that the server has read them.
@@ -61,6 +69,9 @@ public:
 
 private:
     TShmPresenter() = default;
+    /// Makes the picture's pixmap on the server (the picture's own memory where the server
+    /// shares pixmaps, else a copy) and the pictures that scale it up `scale` times.
+    bool ScaleUp(int scale, const char* fallback);
 
     xcb_connection_t* Connection { nullptr };
     bool OnQtConnection { false }; // which Qt closes before the presenter goes if the application ends first
@@ -73,4 +84,12 @@ private:
     std::uint8_t Depth { 0 };
     unsigned int ReadCheck { 0 }; // the sequence number of the request whose reply is awaited
     bool ReadPending { false };
+    // Above scale 1: the picture's pixmap on the server (its own memory, or a copy that each
+    // put updates), a RENDER picture of it that the server reads scaled up, and one of the
+    // window.
+    int Factor { 1 };
+    std::uint32_t Copy { 0 };
+    bool CopyShared { false };
+    std::uint32_t CopyPicture { 0 };
+    std::uint32_t WindowPicture { 0 };
 };

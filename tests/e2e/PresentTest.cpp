@@ -80,13 +80,14 @@ protected:
 };
 
 // Catches ticks that do not reach the screen as drawn: a put at the wrong place, in the wrong
-// pixel format or from a stale canvas. Where a canvas pixel is one device pixel, the ticks
-// must not go through Qt's paint events (each one a paint, a copy of the box and a flush);
-// where Qt scales the window, they go through a paint of the parts drawn on. CTest runs this
-// at scale factors 1, 1.25, 1.5, 1.75, 2 and 3.
+// pixel format, scaled wrongly or from a stale canvas. Where a canvas pixel is a whole square
+// of device pixels, the ticks must not go through Qt's paint events (each one a paint, a
+// copy of the box and a flush); at fractional scales they go through a paint of the parts
+// drawn on. CTest runs this at scale factors 1, 1.25, 1.5, 1.75, 2 and 3.
 TEST_F(PresentTest, EveryTickReachesTheScreenExactly)
 {
-    const bool straight = Form->PaintBox1.devicePixelRatioF() == 1;
+    const qreal ratio = Form->PaintBox1.devicePixelRatioF();
+    const bool straight = ratio == std::floor(ratio);
     for (int tick = 1; tick <= 4; ++tick) {
         SCOPED_TRACE(tick);
         const int paints = Counter.Paints;
@@ -98,6 +99,11 @@ TEST_F(PresentTest, EveryTickReachesTheScreenExactly)
         EXPECT_EQ(Counter.Paints, paints + (straight ? 0 : 1));
         EXPECT_EQ(CellsShownWrong(), 0);
     }
+    // A different colour in every cell shows any cell put one device pixel off.
+    PaintCellPattern(Canvas());
+    Form->PaintBox1.Present();
+    Settle();
+    EXPECT_EQ(CellsShownWrong(), 0) << "in a canvas of a different colour in every cell";
 }
 
 // Catches uncovering answered from Qt's copy of the window, which the ticks no longer keep
