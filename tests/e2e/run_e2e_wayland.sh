@@ -16,10 +16,11 @@ set -uo pipefail
 
 program=$1
 check=$2
-out=$3
+# Absolute, because Weston looks for a relative --config path among its own folders.
+mkdir -p "$3"
+out=$(cd "$3" && pwd)
 desktop=$out/ardelume_wayland_desktop.png
 shot=$out/ardelume_wayland.png
-mkdir -p "$out"
 rm -f "$desktop" "$shot"
 
 runtime=$(mktemp -d)
