@@ -24,6 +24,7 @@
 #include <memory>
 
 #include <link.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 extern "C" {
@@ -40,8 +41,18 @@ std::atomic<long> XcbAllocations { 0 };
 std::uintptr_t XcbFirst = 0;
 std::uintptr_t XcbLast = 0;
 
+// Only the main thread, where the ticks run, is counted: Qt's X event reader thread runs
+// beside it and allocates for whatever the server sends, at times of its own.
+bool OnMainThread()
+{
+    static thread_local const bool main = gettid() == getpid();
+    return main;
+}
+
 void Count(const void* caller)
 {
+    if (!OnMainThread())
+        return;
     const auto at = reinterpret_cast<std::uintptr_t>(caller);
     (at >= XcbFirst && at < XcbLast ? XcbAllocations : Allocations).fetch_add(1, std::memory_order_relaxed);
 }
