@@ -42,9 +42,11 @@ ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)
 # qemu's user-mode emulator, and the target's own libraries through multiarch, beside the
 # build machine's (pkgconf:arm64 brings aarch64-linux-gnu-pkg-config). The target's
 # libraries must be of the same version as the build machine's, so apt-get may upgrade a
-# few of the latter to the current point release.
+# few of the latter to the current point release. DejaVu is for the window tests, one of
+# which has it as the only fonts.
 ARDELUME_CROSS_PACKAGES_arm64=(g++-aarch64-linux-gnu qemu-user dpkg-dev file pkgconf:arm64 qt6-base-dev:arm64
-    qt6-wayland-dev:arm64 qt6-wayland:arm64 libxcb1-dev:arm64 libxcb-shm0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64)
+    qt6-wayland-dev:arm64 qt6-wayland:arm64 libxcb1-dev:arm64 libxcb-shm0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
+    fonts-dejavu-core)
 
 # Lets apt-get install packages of another architecture (Debian's name: arm64).
 ardelume_add_architecture() {
