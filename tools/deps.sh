@@ -20,11 +20,12 @@ ardelume_install() {
 
 # What building and running the program needs. Liberation Sans has the metrics of the
 # window's Arial, so that its texts fit their boxes. The paint box talks to the X server's
-# shared memory and RENDER extensions itself (libxcb-shm, libxcb-render), found through
-# pkg-config. Qt's Wayland client library is what the program's plugins for Wayland are
-# built against; its CMake package also wants Qt's own Wayland plugins present (qt6-wayland).
+# shared memory and RENDER extensions itself (libxcb-shm, libxcb-render), on a connection of
+# its own to the display whose name Xlib gives (libx11), found through pkg-config. Qt's
+# Wayland client library is what the program's plugins for Wayland are built against; its
+# CMake package also wants Qt's own Wayland plugins present (qt6-wayland).
 ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev
-    fonts-liberation2 qt6-wayland-dev qt6-wayland)
+    libx11-dev fonts-liberation2 qt6-wayland-dev qt6-wayland)
 # What the tests and benchmarks need on top: an X server, a Wayland compositor with Qt's
 # Wayland platform and with Xwayland, DejaVu, the fonts that the captions are also tried with alone,
 # xscreensaver, which hosts the program as a hack, and procps for pgrep.

@@ -84,6 +84,14 @@ bool TPaintBox::PresentStraight()
         return false;
     // The top-level's X window; the box itself has none.
     const WId id = window()->windowHandle()->winId();
+    if (Presenter && Presenter->Failed()) {
+        // What the last puts should have shown may be missing: Qt shows the whole canvas.
+        StraightFailedFor = Presenter->Window();
+        StraightFailedAt = Presenter->Scale();
+        Presenter.reset();
+        PresentPending = true;
+        update();
+    }
     if (!Presenter || Presenter->Window() != id || Presenter->Scale() != scale) {
         if (StraightFailedFor == id && StraightFailedAt == scale)
             return false;
@@ -161,6 +169,8 @@ void TPaintBox::paintEvent(QPaintEvent* event)
         Surface.ResetClip();
     }
 
+    if (Presenter)
+        Presenter->QtDrew();
     QPainter painter(this);
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == std::floor(toDevice.dx())

@@ -13,6 +13,8 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply
+// Last: Xlib's macros (None, Bool, Status) would clash with Qt's headers.
+#include <X11/Xlib.h> // XDisplayString
 
 Q_LOGGING_CATEGORY(PresentLog, "ardelume.present", QtWarningMsg)
 
@@ -40,6 +42,30 @@ std::uint32_t FormatOfVisual(const xcb_render_query_pict_formats_reply_t& format
                 if (v.data->visual == visual)
                     return v.data->format;
     return 0;
+}
+
+/// The name of the X display that Qt opened, as Qt was given it (its -display option or
+/// DISPLAY); null, which means DISPLAY, where Qt opened the display without Xlib.
+const char* QtDisplayName(QNativeInterface::QX11Application* x11)
+{
+    Display* display = x11->display();
+    return display ? XDisplayString(display) : nullptr;
+}
+
+/// Whether `window`, seen through `connection`, is this process's own, which Qt marks with
+/// the process's id (_NET_WM_PID): then the connection reaches the server that Qt uses.
+bool IsOwnWindow(xcb_connection_t* connection, xcb_window_t window)
+{
+    static constexpr char Name[] = "_NET_WM_PID";
+    const TReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof Name - 1, Name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const TReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    return property && property->format == 32 && xcb_get_property_value_length(property.get()) == 4
+        && *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()))
+        == static_cast<std::uint32_t>(getpid());
 }
 } // namespace
 
@@ -82,12 +108,30 @@ std::unique_ptr<TShmPresenter> TShmPresenter::Create(std::uint32_t window, const
         qCInfo(PresentLog, "not on X; %s", Fallback);
         return nullptr;
     }
+    const char* const display = QtDisplayName(x11);
+    xcb_connection_t* const connection = xcb_connect(display, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        qCInfo(PresentLog, "cannot connect to X display %s again; %s", display ? display : "$DISPLAY", Fallback);
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    if (!IsOwnWindow(connection, window)) {
+        qCInfo(PresentLog, "X display %s does not hold window 0x%x; %s", display ? display : "$DISPLAY", window,
+            Fallback);
+        xcb_disconnect(connection);
+        return nullptr;
+    }
     const TSharedPicture canvas { memory.Descriptor(), static_cast<std::uint32_t>(memory.PixelOffset()),
         TDrawingSurface::Width, TDrawingSurface::Height };
-    auto presenter = Create(x11->connection(), window, canvas, Fallback);
-    if (presenter)
-        presenter->OnQtConnection = true;
-    if (presenter && scale > 1) {
+    auto presenter = Create(connection, window, canvas, Fallback);
+    if (!presenter) {
+        // The X server lets go of whatever was made on the connection with it.
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    presenter->OwnsConnection = true;
+    presenter->QtConnection = x11->connection();
+    if (scale > 1) {
         if (!presenter->ScaleUp(scale, Fallback))
             return nullptr;
         qCInfo(PresentLog, "scaled up %d times by the X server's RENDER extension", scale);
@@ -209,9 +253,13 @@ std::unique_ptr<TShmPresenter> TShmPresenter::Create(
 
 TShmPresenter::~TShmPresenter()
 {
-    // Without the application Qt's connection is closed, and the X server has let go of
-    // everything that was made on it.
-    if (!Connection || (OnQtConnection && !qGuiApp))
+    // The X server lets go of the segment, the pixmap, the pictures and the graphics context
+    // with the connection.
+    if (OwnsConnection) {
+        xcb_disconnect(Connection);
+        return;
+    }
+    if (!Connection)
         return;
     if (ReadPending)
         xcb_discard_reply(Connection, ReadCheck);
@@ -230,6 +278,11 @@ TShmPresenter::~TShmPresenter()
 
 void TShmPresenter::Put(const TPixelRect& part, int left, int top)
 {
+    if (QtDrawing) {
+        // A round trip on Qt's connection: its drawing is done before this put can arrive.
+        QtDrawing = false;
+        std::free(xcb_get_input_focus_reply(QtConnection, xcb_get_input_focus(QtConnection), nullptr));
+    }
     const auto width = static_cast<std::uint16_t>(part.Right - part.Left);
     const auto height = static_cast<std::uint16_t>(part.Bottom - part.Top);
     if (Factor == 1) {
@@ -275,4 +328,20 @@ void TShmPresenter::WaitUntilRead()
         reply = xcb_get_input_focus_reply(Connection, xcb_get_input_focus_cookie_t { ReadCheck }, &error);
     std::free(reply);
     std::free(error);
+    if (!OwnsConnection)
+        return; // the caller reads the events on its connection
+    // Nothing asks for events on this connection, so what comes is an error of a request made
+    // before the reply (the puts). Reading on also finds a connection that the server closed.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(Connection)) {
+        if (event->response_type == 0 && !HasFailed) {
+            qCInfo(PresentLog, "X error %d while putting the canvas; presenting through Qt",
+                reinterpret_cast<xcb_generic_error_t*>(event)->error_code);
+            HasFailed = true;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(Connection) && !HasFailed) {
+        qCInfo(PresentLog, "the connection to the X server broke; presenting through Qt");
+        HasFailed = true;
+    }
 }

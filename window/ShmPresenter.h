@@ -17,7 +17,10 @@ Q_DECLARE_LOGGING_CATEGORY(PresentLog)
 // that to the X server, which for the fire means a paint event, a megabyte copied and a flush
 // on every tick. This presenter puts the canvas straight into the top-level's X window
 // instead, from memory that the X server shares with us through MIT-SHM, so that a tick costs
-// one small request. At a whole scale factor the canvas's memory is also a pixmap on the
+// one small request. It does so on a connection of its own to the same server: the reply that
+// says the server has read a tick's puts arrives there, where no thread waits for it, and the
+// next tick reads it, whereas on Qt's connection it would wake Qt's X reader thread every
+// tick. At a whole scale factor the canvas's memory is also a pixmap on the
 // server, and the X server's RENDER extension widens each cell into a square of device
 // pixels as it copies from it to the window, so that the client does no more than at scale 1.
 // Qt keeps painting the box for repaints, so that its backing store stays right for what it
@@ -38,9 +41,10 @@ bool TakesCanvasPixels(xcb_connection_t* connection, std::uint32_t window, std::
 
 class TShmPresenter {
 public:
-    /// A presenter into X window `window` on Qt's connection to the X server, reading the
-    /// canvas held by `memory` and showing each canvas pixel as `scale` x `scale` device
-    /// pixels; null unless Qt runs on X (xcb), the server offers MIT-SHM 1.2 (memory passed
+    /// A presenter into X window `window` of Qt's, on a new connection to the X display that
+    /// Qt opened, reading the canvas held by `memory` and showing each canvas pixel as
+    /// `scale` x `scale` device pixels; null unless Qt runs on X (xcb), the display can be
+    /// reached again and holds the window, the server offers MIT-SHM 1.2 (memory passed
     /// as a file), the window takes the canvas's pixels as they are (32 bits, 0xRRGGBB, least
     /// significant byte first), the server accepts the memory, and, at a scale above 1, the
     /// server offers RENDER 0.6 (transformed pictures).
@@ -55,6 +59,12 @@ public:
 
     /// The X window the presenter puts into.
     std::uint32_t Window() const { return Target; }
+    /// Whether, on a connection of its own, the X server refused a put or the connection
+    /// broke: the puts may not have reached the screen, and the presenter is of no more use.
+    bool Failed() const { return HasFailed; }
+    /// Says that Qt has drawn into the window on its own connection, so that the next put
+    /// waits until the server has handled that: requests on two connections keep no order.
+    void QtDrew() { QtDrawing = true; }
     /// Device pixels per picture pixel, across and down.
     int Scale() const { return Factor; }
     /// Puts a part of the picture into the window with the picture's origin at device pixel
@@ -74,7 +84,10 @@ private:
     bool ScaleUp(int scale, const char* fallback);
 
     xcb_connection_t* Connection { nullptr };
-    bool OnQtConnection { false }; // which Qt closes before the presenter goes if the application ends first
+    bool OwnsConnection { false }; // and so closes it, and reads errors on it
+    xcb_connection_t* QtConnection { nullptr }; // where Qt draws into the same window, if it does
+    bool QtDrawing { false };
+    bool HasFailed { false };
     int PictureWidth { 0 };
     int PictureHeight { 0 };
     std::uint32_t Target { 0 };

@@ -76,6 +76,26 @@ protected:
 
     int CellsShownWrong() { return CellsShownWrong(Canvas(), Canvas(), TDrawingSurface::Whole); }
 
+    /// Has the X server close every connection of its clients but Qt's, which in this test's
+    /// own server leaves the presenter's; the number of connections closed. Each is named by
+    /// its first resource (a client's resource ids lie above a base of its own, and xcb hands
+    /// out base + 1 first).
+    static int KillConnectionsButQts()
+    {
+        xcb_connection_t* qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const xcb_setup_t* setup = xcb_get_setup(qt);
+        const std::uint32_t step = setup->resource_id_mask + 1;
+        int killed = 0;
+        for (std::uint32_t base = step; base != 0 && base < 64 * step; base += step) {
+            if (base == setup->resource_id_base)
+                continue;
+            std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+                xcb_request_check(qt, xcb_kill_client_checked(qt, base | 1)), &std::free);
+            killed += !error;
+        }
+        return killed;
+    }
+
     TPaintCounter Counter;
 };
 
@@ -104,6 +124,28 @@ TEST_F(PresentTest, EveryTickReachesTheScreenExactly)
     Form->PaintBox1.Present();
     Settle();
     EXPECT_EQ(CellsShownWrong(), 0) << "in a canvas of a different colour in every cell";
+}
+
+// Catches a presenter that goes on putting into a connection that the X server has closed,
+// or that takes the program down with it: the screen would keep showing the last tick. The
+// ticks go on reaching the screen, through Qt's paints.
+TEST_F(PresentTest, TicksReachTheScreenAfterThePresentersConnectionCloses)
+{
+    const qreal ratio = Form->PaintBox1.devicePixelRatioF();
+    if (ratio != std::floor(ratio))
+        GTEST_SKIP() << "Qt shows the ticks at this scale";
+    RunTick(Form->Timer1);
+    ASSERT_EQ(CellsShownWrong(), 0);
+    RunTick(Form->Timer1); // its reply still unread
+    ASSERT_EQ(KillConnectionsButQts(), 1);
+    const int paints = Counter.Paints;
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE(tick);
+        RunTick(Form->Timer1);
+        Settle();
+        EXPECT_EQ(CellsShownWrong(), 0);
+    }
+    EXPECT_GE(Counter.Paints, paints + 3);
 }
 
 // Catches uncovering answered from Qt's copy of the window, which the ticks no longer keep

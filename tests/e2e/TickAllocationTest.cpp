@@ -24,8 +24,10 @@
 #include <memory>
 
 #include <link.h>
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h> // xcb_poll_for_reply
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -114,17 +116,33 @@ int posix_memalign(void** p, std::size_t alignment, std::size_t size)
 
 namespace {
 /// How many allocations libxcb makes for one reply from the X server (the reply itself and
-/// its bookkeeping), measured on a round trip like the presenter's.
+/// its bookkeeping), measured on a round trip like the presenter's: on a connection of its
+/// own that no other thread reads, the reply is sent for, left to arrive, and read later.
 long XcbAllocationsPerReply()
 {
-    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return 0;
+    }
     const auto roundTrip = [connection] {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        const unsigned int sequence = xcb_get_input_focus(connection).sequence;
+        xcb_flush(connection);
+        pollfd socket { xcb_get_file_descriptor(connection), POLLIN, 0 };
+        poll(&socket, 1, 1000);
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(connection, sequence, &reply, &error))
+            reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus_cookie_t { sequence }, &error);
+        std::free(reply);
+        std::free(error);
     };
     roundTrip();
     const long before = XcbAllocations;
     roundTrip();
-    return XcbAllocations - before;
+    const long perReply = XcbAllocations - before;
+    xcb_disconnect(connection);
+    return perReply;
 }
 
 // The counters must see what they are there to catch, each on its side, or the test below

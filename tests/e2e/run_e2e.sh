@@ -71,7 +71,9 @@ else
 fi
 echo "e2e: X server on $DISPLAY"
 
-launch=("$program")
+# On Xvfb, the display goes in Qt's -display option, with DISPLAY naming no server, so that
+# every connection the program makes must follow Qt's choice of display.
+launch=(env DISPLAY=:32767 "$program" -display "$DISPLAY")
 if [ "${4-}" = xwayland ]; then
     # As on a Wayland desktop without Qt's Wayland platform: Qt is offered Wayland, finds no
     # plugin for it and falls back to X. Where it is installed, the plugins are hidden from the
