@@ -24,8 +24,11 @@ ardelume_install() {
 # its own to the display whose name Xlib gives (libx11), found through pkg-config. Qt's
 # Wayland client library is what the program's plugins for Wayland are built against; its
 # CMake package also wants Qt's own Wayland plugins present (qt6-wayland).
-ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev
-    libx11-dev fonts-liberation2 qt6-wayland-dev qt6-wayland)
+# The libraries, which a cross build needs in the target's architecture as well, are listed
+# apart.
+ARDELUME_BUILD_LIBRARIES=(qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libx11-dev
+    qt6-wayland-dev qt6-wayland)
+ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config fonts-liberation2 "${ARDELUME_BUILD_LIBRARIES[@]}")
 # What the tests and benchmarks need on top: an X server, a Wayland compositor with Qt's
 # Wayland platform and with Xwayland, DejaVu, the fonts that the captions are also tried with alone,
 # xscreensaver, which hosts the program as a hack, and procps for pgrep.
@@ -40,14 +43,13 @@ ARDELUME_ICON_PACKAGES=(librsvg2-bin)
 ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)
 # What building for 64-bit ARM and testing it under emulation need on top of the build
 # packages (tools/cross-test.sh, tools/package.sh --arch arm64): Debian's cross compiler,
-# qemu's user-mode emulator, and the target's own libraries through multiarch, beside the
+# qemu's user-mode emulator, and the target's own build libraries through multiarch, beside the
 # build machine's (pkgconf:arm64 brings aarch64-linux-gnu-pkg-config). The target's
 # libraries must be of the same version as the build machine's, so apt-get may upgrade a
 # few of the latter to the current point release. DejaVu is for the window tests, one of
 # which has it as the only fonts.
-ARDELUME_CROSS_PACKAGES_arm64=(g++-aarch64-linux-gnu qemu-user dpkg-dev file pkgconf:arm64 qt6-base-dev:arm64
-    qt6-wayland-dev:arm64 qt6-wayland:arm64 libxcb1-dev:arm64 libxcb-shm0-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64
-    fonts-dejavu-core)
+ARDELUME_CROSS_PACKAGES_arm64=(g++-aarch64-linux-gnu qemu-user dpkg-dev file pkgconf:arm64
+    "${ARDELUME_BUILD_LIBRARIES[@]/%/:arm64}" libgtest-dev:arm64 libbenchmark-dev:arm64 fonts-dejavu-core)
 
 # Lets apt-get install packages of another architecture (Debian's name: arm64).
 ardelume_add_architecture() {
