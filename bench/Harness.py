@@ -121,6 +121,11 @@ class Xvfb:
     def set_mapped(self, window, mapped):
         subprocess.run(["xdotool", "windowmap" if mapped else "windowunmap", window], env=self.env, check=True)
 
+    def band(self, origin):
+        """The paint box's bottom row, where the start band burns, for a window whose client
+        area has its top left corner at `origin`."""
+        return self.row(origin[0] + BOX_LEFT, origin[1] + BOX_TOP + BOX_SIZE - 1, BOX_SIZE)
+
     def row(self, left, top, width):
         """One row of pixels of the screen as (r, g, b) tuples, read through libX11, which is
         cheap enough to poll every millisecond."""
@@ -243,28 +248,41 @@ class Weston:
             time.sleep(0.1)
         raise RuntimeError(f"no window for process {pid}")
 
-    def frame(self):
+    def frame(self, screen=None):
         """Left, top, width and height of what differs from the desktop: the one window with
         its decorations, or None."""
         desktop = bytes(self.DESKTOP)
-        screen = self.screen()
+        screen = screen or self.screen()
         rows = [y for y, row in enumerate(screen) if row != desktop * self.size[0]]
         if not rows:
             return None
-        columns = [x for x in range(self.size[0]) if any(screen[y][3 * x:3 * x + 3] != desktop for y in rows)]
+        # The window is an opaque rectangle: a row through its middle spans it, and one row is
+        # quick enough to read pixel by pixel while the start band still burns.
+        middle = screen[(rows[0] + rows[-1]) // 2]
+        columns = [x for x in range(self.size[0]) if middle[3 * x:3 * x + 3] != desktop]
         return columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1
 
-    def geometry(self, window):
+    def geometry(self, window, screen=None):
         """Left, top, width and height of the client area, taken to be as high as the program
         makes it (the end-to-end test checks that it is): client-side decorations give it the
         same border on the left, the right and below, and a title bar above."""
-        left, top, width, height = self.frame()
+        left, top, width, height = self.frame(screen)
         border = (width - CLIENT_SIZE[0]) // 2
         return left + border, top + height - border - CLIENT_SIZE[1], width - 2 * border, CLIENT_SIZE[1]
 
-    def row(self, left, top, width):
-        line = self.screen()[top]
-        return [tuple(line[3 * x:3 * x + 3]) for x in range(left, left + width)]
+    def band(self, origin):
+        """The paint box's bottom row, where the start band burns, wherever the window is on one
+        screenshot: Weston puts each new window at a place of its own choosing, so `origin`, where
+        an earlier one was, does not hold."""
+        screen = self.screen()
+        if not self.frame(screen):
+            return []
+        left, top = self.geometry(None, screen)[:2]
+        y = top + BOX_TOP + BOX_SIZE - 1
+        if not 0 <= y < self.size[1]:
+            return []
+        line = screen[y]
+        return [tuple(line[3 * x:3 * x + 3]) for x in range(left + BOX_LEFT, left + BOX_LEFT + BOX_SIZE)]
 
     def watch_maps(self):
         pass

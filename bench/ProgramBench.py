@@ -35,7 +35,7 @@ import time
 from dataclasses import dataclass, field
 from typing import Callable
 
-from Harness import BOX_LEFT, BOX_SIZE, BOX_TOP, CAPTION, Weston, Xvfb, cpu_seconds, peak_rss_mb, stop
+from Harness import BOX_SIZE, CAPTION, Weston, Xvfb, cpu_seconds, peak_rss_mb, stop
 
 XFLAME = next((p for p in ["/usr/libexec/xscreensaver/xflame", "/usr/lib/xscreensaver/xflame"]
                if os.path.exists(p)), shutil.which("xflame"))
@@ -138,14 +138,15 @@ def spread(values, unit=""):
 
 
 def fire_shown(pixels):
-    """Whether a row shows the start band's fire: red at full, green on (yellow to white)."""
-    return sum(1 for r, g, b in pixels if r == 252 and g > 0) >= 50
+    """Whether a row shows the start band's fire: it burns white and yellow for the first ticks
+    and then glows dark red, which may be all that a screenshot every tenth of a second sees of
+    it. Every colour of the table but black has a red of 4, 12, ... 252, which the window's
+    greys have not."""
+    return sum(1 for r, g, b in pixels if r % 8 == 4) >= 50
 
 
 def startup_ms(subject, server, origin, timeout=10):
     """Milliseconds from just before exec until the start band's fire is on the screen."""
-    left, top = origin
-    band = (left + BOX_LEFT, top + BOX_TOP + BOX_SIZE - 1, BOX_SIZE)
     server.watch_maps()
     start = time.monotonic()
     process = subprocess.Popen(subject.command, env={**server.env, **subject.env},
@@ -154,7 +155,7 @@ def startup_ms(subject, server, origin, timeout=10):
         # Each look at the screen is a request that the server serves between the program's own,
         # so none is made before the window is mapped; the fire follows within a few ticks.
         server.wait_for_map(timeout)
-        while not fire_shown(server.row(*band)):
+        while not fire_shown(server.band(origin)):
             if time.monotonic() - start > timeout:
                 raise RuntimeError("the fire never appeared on the screen")
             time.sleep(0.001)
