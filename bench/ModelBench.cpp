@@ -41,7 +41,7 @@ int HotCells(const THeatField& heat)
 {
     int hot = 0;
     for (int x = 0; x <= PassLast; ++x)
-        for (int y = 2; y <= PassLast; ++y)
+        for (int y = PassFirstRow; y <= PassLast; ++y)
             hot += heat[x][y] > 3;
     return hot;
 }
@@ -179,7 +179,7 @@ void Floor(benchmark::State& state, const THeatField& heat)
     for (auto _ : state) {
         for (int x = 0; x < TDrawingSurface::Width; ++x) {
             const THeatValue* const col = heat[x];
-            for (int y = 2; y < TDrawingSurface::Height; ++y) {
+            for (int y = PassFirstRow; y < TDrawingSurface::Height; ++y) {
                 const THeatValue v = col[y];
                 if (v > 3)
                     pixels[y * TDrawingSurface::Width + x] = shown[v];
