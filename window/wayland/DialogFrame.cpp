@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
 #include <QRectF>
+#include <QSize>
 #include <QWindow>
 
 namespace {
@@ -65,7 +67,11 @@ public:
 protected:
     void paint(QPaintDevice* device) override
     {
-        const QSize size = window()->frameGeometry().size();
+        // The buffer's own size: the window's geometry is in Qt's scaled pixels, which the
+        // surface's are not where QT_SCALE_FACTOR is set.
+        FrameSize = QSize(qRound(device->width() / device->devicePixelRatioF()),
+            qRound(device->height() / device->devicePixelRatioF()));
+        const QSize size = FrameSize;
         const QPalette palette = QGuiApplication::palette();
         const bool active = window()->isActive();
         const QColor ink = palette.color(active ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
@@ -105,18 +111,20 @@ private:
     // Closing hides the window, and with it goes this decoration, so not while Qt is still
     // inside it handing on the input.
     void CloseLater() { QMetaObject::invokeMethod(window(), &QWindow::close, Qt::QueuedConnection); }
+    QSize Size() const { return FrameSize.isEmpty() ? window()->frameGeometry().size() : FrameSize; }
     QRectF Content() const
     {
-        const QSize size = window()->frameGeometry().size();
+        const QSize size = Size();
         return QRectF(Border, TitleBar, size.width() - 2 * Border, size.height() - TitleBar - Border);
     }
     QRectF CloseBox() const
     {
-        const int width = window()->frameGeometry().width();
+        const int width = Size().width();
         return QRectF(width - CloseSize - CloseRightMargin, (TitleBar - CloseSize) / 2, CloseSize, CloseSize);
     }
 
     bool ClosePressed { false };
+    QSize FrameSize; // in the surface's pixels, as at the last paint
 };
 } // namespace
 
