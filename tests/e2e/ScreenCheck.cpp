@@ -20,11 +20,13 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 constexpr int ClientWidth = Form1ClientWidth;
@@ -97,13 +99,27 @@ int Cut(const char* screen, const char* file)
     const QRgb corners[] = { shot.pixel(0, 0), shot.pixel(shot.width() - 1, 0), shot.pixel(0, shot.height() - 1),
         shot.pixel(shot.width() - 1, shot.height() - 1) };
     const QRgb desktop = corners[0] == corners[1] || corners[0] == corners[2] ? corners[0] : corners[3];
-    QRect frame;
+    // The frame spans the rows and columns in which many pixels differ from the desktop: a
+    // pointer that the compositor draws on the desktop is no window.
+    constexpr int ManyPixels = 64;
+    std::vector<int> inRow(shot.height()), inColumn(shot.width());
     for (int y = 0; y < shot.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
         for (int x = 0; x < shot.width(); ++x)
-            if (line[x] != desktop)
-                frame |= QRect(x, y, 1, 1);
+            if (line[x] != desktop) {
+                ++inRow[y];
+                ++inColumn[x];
+            }
     }
+    const auto many = [](int count) { return count >= ManyPixels; };
+    const auto firstRow = std::find_if(inRow.begin(), inRow.end(), many);
+    const auto lastRow = std::find_if(inRow.rbegin(), inRow.rend(), many);
+    const auto firstColumn = std::find_if(inColumn.begin(), inColumn.end(), many);
+    const auto lastColumn = std::find_if(inColumn.rbegin(), inColumn.rend(), many);
+    QRect frame;
+    if (firstRow != inRow.end() && firstColumn != inColumn.end())
+        frame = QRect(QPoint(static_cast<int>(firstColumn - inColumn.begin()), static_cast<int>(firstRow - inRow.begin())),
+            QPoint(static_cast<int>(inColumn.rend() - lastColumn) - 1, static_cast<int>(inRow.rend() - lastRow) - 1));
     const int border = (frame.width() - ClientWidth) / 2;
     const int titleBar = frame.height() - ClientHeight - border;
     std::printf("cut: window frame %d x %d at (%d, %d), borders of %d, title bar of %d pixels\n", frame.width(),

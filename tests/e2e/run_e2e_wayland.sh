@@ -9,7 +9,7 @@
 #
 # Headless Weston has no seat: it can deliver neither a key nor a click on the close box,
 # and nothing in it asks a window to close. So the test ends the program itself, after
-# checking that it still runs.
+# checking that it still runs; close_on_wayland.sh closes it with Enter in a Weston on X.
 #
 #   run_e2e_wayland.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
 set -uo pipefail

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The real program on Wayland, closed with Enter as a user closes it. Headless Weston has no
+# seat that could deliver a key, so this Weston runs as a window on the X display it is given
+# (with_xvfb.sh), and that display's keyboard is its seat's. The test finds the program's
+# window on Weston's output, waits for the fire, presses Enter in Weston's window and checks
+# that the program ends with exit code 0.
+#
+#   close_on_wayland.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR      (DISPLAY names the X server)
+set -uo pipefail
+
+program=$1
+check=$2
+out=$3/close_on_wayland
+mkdir -p "$out"
+rm -f "$out"/*.png
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+socket=ardelume-close
+weston_pid=
+app_pid=
+finish() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$runtime"
+}
+trap finish EXIT
+fail() { echo "close-on-wayland: $*" >&2; exit 1; }
+
+poll() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ! "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# A plain desktop, so that screen_check finds the one window on it.
+printf '[shell]\nbackground-color=0xff00ff00\nbackground-image=\npanel-position=none\nanimation=none\nstartup-animation=none\nfocus-animation=none\n' \
+    >"$out/weston.ini"
+env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" weston --config="$out/weston.ini" --backend=x11-backend.so \
+    --use-pixman --socket="$socket" --width=1280 --height=1024 --log="$out/weston.log" &
+weston_pid=$!
+poll 20 test -S "$runtime/$socket" || fail "Weston did not start: $(cat "$out/weston.log")"
+find_output() { output=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n1) && [ -n "$output" ]; }
+poll 20 find_output || fail "no X window for Weston's output"
+# The X screen is larger than Weston's window, so that the pointer can wait outside it and
+# Weston draws no cursor on its desktop.
+xdotool mousemove 1350 1060
+
+env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DECORATION -u QT_SCALE_FACTOR \
+    -u QT_PLUGIN_PATH XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
+    "$program" 2>"$out/ardelume.log" &
+app_pid=$!
+
+running() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended before Enter: $(cat "$out/ardelume.log")"; }
+burning() {
+    running
+    "$check" grab "$output" "$out/output.png" 2>/dev/null &&
+        "$check" cut "$out/output.png" "$out/client.png" >"$out/cut.log" 2>&1 &&
+        "$check" judge "$out/client.png" >/dev/null
+}
+poll 30 burning || fail "no window with the fire on Weston's output: $(cat "$out/cut.log"); last picture: $out/output.png"
+echo "close-on-wayland: the window burns on Weston's output"
+
+xdotool windowfocus --sync "$output" || fail "could not focus Weston's window"
+xdotool key --clearmodifiers Return
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+poll 20 exited || fail "the program did not end on Enter"
+wait "$app_pid"
+code=$?
+app_pid=
+[ "$code" -eq 0 ] || fail "the program exited with code $code: $(cat "$out/ardelume.log")"
+echo "close-on-wayland: Enter closed the program with exit code 0"
