@@ -51,17 +51,25 @@ void TFireModel::DiffuseColumn(
 
         std::uint32_t above2 = static_cast<std::uint32_t>(col[top - 2]);
         std::uint32_t above1 = static_cast<std::uint32_t>(col[top - 1]);
-        for (int y = top; y <= bottom; ++y) {
-            std::uint32_t value = static_cast<std::uint32_t>(col[y]);
-            if (value > 3) {
-                value = DivideBy12(fixedPart[y] + above1 + above2);
-                col[y] = static_cast<THeatValue>(value);
-                kept |= std::uint64_t { 1 } << (y / TRowRange::ChunkRows);
-                if (static_cast<unsigned>(y - shownTop) < static_cast<unsigned>(shownBottom - shownTop))
-                    columnPixels[y * TDrawingSurface::Width] = shown[value];
+        // Chunk by chunk, so that which chunks held a hot cell costs a flag per cell.
+        for (int y0 = top; y0 <= bottom;) {
+            const int chunk = y0 / TRowRange::ChunkRows;
+            const int y1 = std::min(bottom, chunk * TRowRange::ChunkRows + TRowRange::ChunkRows - 1);
+            bool hot = false;
+            for (int y = y0; y <= y1; ++y) {
+                std::uint32_t value = static_cast<std::uint32_t>(col[y]);
+                if (value > 3) {
+                    value = DivideBy12(fixedPart[y] + above1 + above2);
+                    col[y] = static_cast<THeatValue>(value);
+                    hot = true;
+                    if (static_cast<unsigned>(y - shownTop) < static_cast<unsigned>(shownBottom - shownTop))
+                        columnPixels[y * TDrawingSurface::Width] = shown[value];
+                }
+                above2 = above1;
+                above1 = value;
             }
-            above2 = above1;
-            above1 = value;
+            kept |= static_cast<std::uint64_t>(hot) << chunk;
+            y0 = y1 + 1;
         }
     });
     rows.Chunks = kept;
