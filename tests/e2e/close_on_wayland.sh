@@ -15,38 +15,16 @@ out=$3/close_on_wayland
 mkdir -p "$out"
 rm -f "$out"/*.png
 
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
+test_name=close-on-wayland
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
+new_runtime
 socket=ardelume-close
-weston_pid=
-app_pid=
-finish() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$runtime"
-}
-trap finish EXIT
-fail() { echo "close-on-wayland: $*" >&2; exit 1; }
-
-poll() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while ! "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
 
 # A plain desktop, so that screen_check finds the one window on it.
 printf '[shell]\nbackground-color=0xff00ff00\nbackground-image=\npanel-position=none\nanimation=none\nstartup-animation=none\nfocus-animation=none\n' \
     >"$out/weston.ini"
-env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" weston --config="$out/weston.ini" --backend=x11-backend.so \
-    --use-pixman --socket="$socket" --width=1280 --height=1024 --log="$out/weston.log" &
-weston_pid=$!
-poll 20 test -S "$runtime/$socket" || fail "Weston did not start: $(cat "$out/weston.log")"
+start_weston x11 "$runtime" "$socket" "$out/weston.log" --config="$out/weston.ini" --width=1280 --height=1024
 find_output() { output=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n1) && [ -n "$output" ]; }
 poll 20 find_output || fail "no X window for Weston's output"
 # The X screen is larger than Weston's window, so that the pointer can wait outside it and
@@ -70,7 +48,6 @@ echo "close-on-wayland: the window burns on Weston's output"
 
 xdotool windowfocus --sync "$output" || fail "could not focus Weston's window"
 xdotool key --clearmodifiers Return
-exited() { ! kill -0 "$app_pid" 2>/dev/null; }
 poll 20 exited || fail "the program did not end on Enter"
 wait "$app_pid"
 code=$?

@@ -13,37 +13,12 @@ check=$2
 out=$3
 caption='Ardelume - Version 1.0'
 mkdir -p "$out"
-display_file=$(mktemp)
+test_name=outside_events
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
 
-xvfb_pid=
-app_pid=
-finish() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -f "$display_file"
-}
-trap finish EXIT
-fail() { echo "outside_events: $*" >&2; exit 1; }
-
-# Polls a command every 0.1 s until it succeeds, for at most the given number of seconds.
-poll() {
-    local tries=$(($1 * 10))
-    shift
-    while ! "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$out/outside_xvfb.log" &
-xvfb_pid=$!
-poll 20 test -s "$display_file" || fail "Xvfb did not start: $(cat "$out/outside_xvfb.log")"
-export DISPLAY=:$(head -n1 "$display_file")
-
-find_window() { window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
-exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+start_xvfb 1280x1024x24 "$out/outside_xvfb.log" -nolisten tcp
+export DISPLAY=$started
 
 destroy_window() { xdotool windowclose "$window"; }
 judge_then_enter() {
@@ -69,7 +44,7 @@ for row in "${cases[@]}"; do
     read -r -a launch <<<"$launcher"
     "${launch[@]}" "$program" 2>"$out/outside_$name.log" &
     app_pid=$!
-    poll 20 find_window || fail "$name: no visible window called \"$caption\""
+    poll 20 find_window "$caption" || fail "$name: no visible window called \"$caption\""
     "$action" "$name" || fail "$name: could not act on window $window"
     poll 20 exited || fail "$name: the program did not end"
     wait "$app_pid"

@@ -19,55 +19,27 @@ caption=$("$check" caption)
 size=$("$check" size)
 shot=$out/ardelume_e2e.png
 mkdir -p "$out"
-rm -f "$shot" "$out/display"
-
-xvfb_pid=
-app_pid=
-runtime=
-finish() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    [ -z "$runtime" ] || rm -rf "$runtime"
-}
-trap finish EXIT
-fail() { echo "e2e: $*" >&2; exit 1; }
-
-# Polls a command every 0.1 s until it succeeds, for at most the given number of seconds.
-poll() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while ! "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
+rm -f "$shot"
+test_name=e2e
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
 
 if [ "${4-}" = xwayland ]; then
     # Weston picks a free display number for Xwayland, says which in its log, and starts
     # Xwayland when the first X client connects.
-    runtime=$(mktemp -d)
-    chmod 700 "$runtime"
+    new_runtime
     printf '[core]\nxwayland=true\n[shell]\npanel-position=none\nanimation=none\nstartup-animation=none\n' \
         >"$out/weston.ini"
     rm -f "$out/weston.log"
-    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" weston --config="$out/weston.ini" \
-        --backend=headless-backend.so --use-pixman --socket=ardelume-e2e --width=1280 --height=1024 \
-        --log="$out/weston.log" &
-    xvfb_pid=$!
+    start_weston headless "$runtime" ardelume-e2e "$out/weston.log" --config="$out/weston.ini" --width=1280 --height=1024
     listening() { grep -q 'xserver listening on display' "$out/weston.log" 2>/dev/null; }
     poll 20 listening || fail "Weston did not start Xwayland: $(cat "$out/weston.log")"
     export DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$out/weston.log" | grep -o ':[0-9]*$')
     export XDG_RUNTIME_DIR=$runtime
     unset WAYLAND_DISPLAY
 else
-    # Xvfb picks a free display number itself and writes it once it accepts connections.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-    xvfb_pid=$!
-    poll 20 test -s "$out/display" || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-    export DISPLAY=:$(head -n1 "$out/display")
+    start_xvfb 1280x1024x24 "$out/xvfb.log" -nolisten tcp
+    export DISPLAY=$started
 fi
 echo "e2e: X server on $DISPLAY"
 
@@ -95,8 +67,7 @@ fi
 QT_LOGGING_RULES='ardelume.present.info=true' "${launch[@]}" 2>"$out/ardelume.log" &
 app_pid=$!
 
-find_window() { window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
-poll 20 find_window || fail "no visible window called \"$caption\""
+poll 20 find_window "$caption" || fail "no visible window called \"$caption\""
 echo "e2e: window $window"
 
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
@@ -143,7 +114,6 @@ else
     xdotool windowfocus --sync "$window" || fail "could not focus the window"
     xdotool key --clearmodifiers Return
 fi
-exited() { ! kill -0 "$app_pid" 2>/dev/null; }
 poll 20 exited || fail "the program did not end on Enter"
 wait "$app_pid"
 code=$?

@@ -23,30 +23,11 @@ desktop=$out/ardelume_wayland_desktop.png
 shot=$out/ardelume_wayland.png
 rm -f "$desktop" "$shot"
 
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
+test_name=e2e-wayland
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
+new_runtime
 socket=ardelume-e2e
-weston_pid=
-app_pid=
-finish() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$runtime"
-}
-trap finish EXIT
-fail() { echo "e2e-wayland: $*" >&2; exit 1; }
-
-poll() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while ! "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
 
 # A plain desktop without a panel, so that the window is all that differs from its colour,
 # and without the animations that fade the desktop and the window in.
@@ -60,11 +41,7 @@ startup-animation=none
 focus-animation=none
 INI
 # --debug lets weston-screenshooter take screenshots.
-env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" weston --config="$out/weston.ini" \
-    --backend=headless-backend.so --use-pixman --debug --socket="$socket" --width=1280 --height=1024 \
-    --log="$out/weston.log" &
-weston_pid=$!
-poll 20 test -S "$runtime/$socket" || fail "Weston did not start: $(cat "$out/weston.log")"
+start_weston headless "$runtime" "$socket" "$out/weston.log" --config="$out/weston.ini" --debug --width=1280 --height=1024
 echo "e2e-wayland: Weston on $socket"
 
 # Nothing of the machine's own choices of integration, decoration or scale reaches the program.

@@ -9,14 +9,9 @@
 #   [XVFB_SCREEN=...] with_xvfb.sh COMMAND [ARGUMENT...]
 set -uo pipefail
 
-display_file=$(mktemp)
+test_name=with_xvfb
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
 # shellcheck disable=SC2086 # the options are words
-Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-2560x2048x24}" ${XVFB_OPTIONS:--nolisten tcp} 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$display_file"' EXIT
-for _ in $(seq 200); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-[ -s "$display_file" ] || { echo "with_xvfb: Xvfb did not start" >&2; exit 1; }
-DISPLAY=${XVFB_HOST-}:$(head -n1 "$display_file") "$@"
+start_xvfb "${XVFB_SCREEN:-2560x2048x24}" /dev/null ${XVFB_OPTIONS:--nolisten tcp}
+DISPLAY=${XVFB_HOST-}$started "$@"

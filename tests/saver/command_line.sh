@@ -9,19 +9,11 @@
 set -uo pipefail
 
 program=$1
+test_name=command_line
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
 scratch=$(mktemp -d)
-xvfb_pid=
-weston_pid=
-app_pid=
-finish() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$scratch"
-}
-trap finish EXIT
-fail() { echo "command_line: $*" >&2; exit 1; }
+owned_files+=("$scratch")
 failed=0
 
 # check NAME CODE STREAM PATTERN ENV... -- ARGUMENTS...
@@ -92,11 +84,8 @@ while read -r line; do
 done <<<"$combinations"
 
 # An X server of the test's own.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || fail "Xvfb did not start"
-display=:$(head -n1 "$scratch/display")
+start_xvfb 1024x768x24 /dev/null -nolisten tcp -noreset
+display=$started
 check "a window id that names no window" 2 err "0x7fffff.*--help" DISPLAY="$display" -- --window-id 0x7fffff
 check "XSCREENSAVER_WINDOW naming no number" 2 err "XSCREENSAVER_WINDOW" DISPLAY="$display" XSCREENSAVER_WINDOW=none -- -root
 check "--root with Qt's Wayland platform" non-zero err 'X11' DISPLAY="$display" QT_QPA_PLATFORM=wayland -- --root
@@ -104,11 +93,7 @@ check "-platform wayland" non-zero err 'X11' DISPLAY="$display" -- -platform way
 
 # A Wayland compositor of the test's own, with no X display beside it.
 if command -v weston >/dev/null; then
-    XDG_RUNTIME_DIR="$scratch/runtime" weston --backend=headless-backend.so --use-pixman --socket=ardelume-cl \
-        --idle-time=0 >"$scratch/weston.log" 2>&1 &
-    weston_pid=$!
-    for _ in $(seq 100); do [ -S "$scratch/runtime/ardelume-cl" ] && break; sleep 0.1; done
-    [ -S "$scratch/runtime/ardelume-cl" ] || fail "weston did not start: $(cat "$scratch/weston.log")"
+    start_weston headless "$scratch/runtime" ardelume-cl "$scratch/weston.log" --idle-time=0
     check "--root on Wayland" non-zero err 'X11' WAYLAND_DISPLAY=ardelume-cl -- --root
     check "--window-id on Wayland" non-zero err 'X11' WAYLAND_DISPLAY=ardelume-cl -- --window-id 0x200001
 else

@@ -16,27 +16,14 @@ user=ardelume-hack-test
 mkdir -p "$out"
 rm -f "$out"/xscreensaver_*
 
+test_name=xscreensaver
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
 scratch=$(mktemp -d)
+owned_files+=("$scratch")
 chmod 755 "$scratch"
-xvfb_pid=
-saver_pid=
-finish() {
-    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$scratch"
-}
-trap finish EXIT
+# Keeps the daemon's log with the artefacts when the test fails.
 fail() { echo "xscreensaver: $*" >&2; [ -f "$scratch/saver.log" ] && cp "$scratch/saver.log" "$out/xscreensaver_daemon.log"; exit 1; }
-poll() {
-    local tries=$(($1 * 10))
-    shift
-    while ! "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
 
 # The daemon's user must be able to run the program: a copy where every user may.
 mkdir -p "$scratch/bin" "$scratch/home"
@@ -64,15 +51,14 @@ programs:	"Ardelume"  $hack --root \\n
 END
 [ "$(id -u)" -ne 0 ] || chown "$user" "$scratch/home/.xscreensaver"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
-poll 20 test -s "$scratch/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$scratch/display")
+start_xvfb 1024x768x24 /dev/null -nolisten tcp -noreset
+export DISPLAY=$started
 
 # A core dump, should the hack leave one, would land in its working directory, the daemon's.
 (cd "$scratch/home" && ulimit -c unlimited && exec "${as_user[@]}" env -i HOME="$scratch/home" DISPLAY="$DISPLAY" \
     PATH=/usr/bin:/bin xscreensaver -no-splash -verbose) >"$scratch/saver.log" 2>&1 &
 saver_pid=$!
+owned_pids+=("$saver_pid")
 poll 20 xscreensaver-command -time >/dev/null 2>&1 || fail "the xscreensaver daemon did not start"
 echo "xscreensaver: the daemon runs on $DISPLAY as $(ps -o user= -p "$saver_pid" 2>/dev/null || id -un)"
 

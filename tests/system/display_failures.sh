@@ -13,31 +13,16 @@
 set -uo pipefail
 
 program=$1
+test_name=display_failures
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
 scratch=$(mktemp -d)
-pids=()
-finish() {
-    [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$scratch"
-}
-trap finish EXIT
-fail() { echo "display_failures: $*" >&2; exit 1; }
+owned_files+=("$scratch")
 
-# Starts an X server of the given screen depth; sets `started` to its display name.
-start_xvfb() {
-    local depth=$1 file=$scratch/display-$1
-    Xvfb -displayfd 3 -screen 0 "1024x768x$depth" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 200); do
-        [ -s "$file" ] && break
-        sleep 0.1
-    done
-    [ -s "$file" ] || fail "Xvfb at depth $depth did not start"
-    started=:$(head -n1 "$file")
-}
-start_xvfb 24
+# X servers of 24 and of 8 bits per pixel.
+start_xvfb 1024x768x24 /dev/null -nolisten tcp
 working=$started
-start_xvfb 8
+start_xvfb 1024x768x8 /dev/null -nolisten tcp
 eight_bit=$started
 echo '{ "device": "/nonexistent/dri/card0" }' >"$scratch/kms.json"
 

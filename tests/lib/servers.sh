@@ -1,0 +1,79 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034,SC2154 # what the sourcing test sets and reads
+# What the shell tests share to start display servers of their own and to clean up after
+# themselves, whichever way they end. Sourced, after setting `test_name`, the prefix of the
+# test's messages:
+#
+#   test_name=NAME
+#   . "$(dirname "$0")/../lib/servers.sh"
+#
+# When the test ends, `finish` stops `app_pid` (the program under test while it runs: set it
+# when starting the program, empty it once it has been waited for) and every server started
+# here, and removes the folders made here.
+
+owned_pids=()
+owned_files=()
+app_pid=
+finish() {
+    [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null
+    [ ${#owned_pids[@]} -eq 0 ] || kill "${owned_pids[@]}" 2>/dev/null
+    wait 2>/dev/null
+    [ ${#owned_files[@]} -eq 0 ] || rm -rf "${owned_files[@]}"
+}
+trap finish EXIT
+
+fail() { echo "$test_name: $*" >&2; exit 1; }
+
+# Polls a command every 0.1 s until it succeeds, for at most the given number of seconds.
+poll() {
+    local tries=$(($1 * 10))
+    shift
+    while ! "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# Whether the program under test has ended.
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# Sets `window` to the first visible X window called CAPTION, if there is one.
+find_window() { window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
+
+# Sets `runtime` to a new private folder for XDG_RUNTIME_DIR.
+new_runtime() {
+    runtime=$(mktemp -d) || fail "cannot make a runtime folder"
+    owned_files+=("$runtime")
+    chmod 700 "$runtime"
+}
+
+# start_xvfb SCREEN LOG [OPTION...]
+# Starts Xvfb with one screen of SCREEN (WIDTHxHEIGHTxDEPTH) and the given options, its output
+# in LOG (or /dev/null), and sets `started` to its display (":N"). Xvfb picks a free display
+# number itself and writes it once it accepts connections.
+start_xvfb() {
+    local screen=$1 log=$2 folder
+    shift 2
+    folder=$(mktemp -d) || fail "cannot make a folder for Xvfb's display number"
+    owned_files+=("$folder")
+    Xvfb -displayfd 3 -screen 0 "$screen" "$@" 3>"$folder/display" >"$log" 2>&1 &
+    owned_pids+=($!)
+    poll 20 test -s "$folder/display" || fail "Xvfb ($screen $*) did not start: $(cat "$log")"
+    started=:$(head -n1 "$folder/display")
+}
+
+# start_weston headless|x11 RUNTIME SOCKET LOG [OPTION...]
+# Starts Weston (pixman renderer) on SOCKET in RUNTIME, with the given options, logging to LOG,
+# and waits for its socket. The headless one sees no X display; the x11 one is a window on
+# DISPLAY, whose keyboard is its seat's.
+start_weston() {
+    local backend=$1 runtime=$2 socket=$3 log=$4
+    shift 4
+    local cleared=(-u WAYLAND_DISPLAY)
+    [ "$backend" = x11 ] || cleared+=(-u DISPLAY)
+    env "${cleared[@]}" XDG_RUNTIME_DIR="$runtime" weston --backend="$backend-backend.so" --use-pixman \
+        --socket="$socket" --log="$log" "$@" &
+    owned_pids+=($!)
+    poll 20 test -S "$runtime/$socket" || fail "Weston did not start: $(cat "$log")"
+}
