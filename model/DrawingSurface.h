@@ -18,6 +18,21 @@ struct TPixelRect {
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
     bool IsEmpty() const { return Left >= Right || Top >= Bottom; }
     bool operator==(const TPixelRect&) const = default;
+
+    /// The smallest rectangle that holds both; an empty one adds nothing.
+    TPixelRect United(const TPixelRect& r) const
+    {
+        if (IsEmpty())
+            return r;
+        if (r.IsEmpty())
+            return *this;
+        return { std::min(Left, r.Left), std::min(Top, r.Top), std::max(Right, r.Right), std::max(Bottom, r.Bottom) };
+    }
+    /// The part that lies in both, empty where they do not meet.
+    TPixelRect Intersected(const TPixelRect& r) const
+    {
+        return { std::max(Left, r.Left), std::max(Top, r.Top), std::min(Right, r.Right), std::min(Bottom, r.Bottom) };
+    }
 };
 
 /// What was drawn on the canvas since it was last asked: for each stripe of StripeWidth

@@ -27,16 +27,6 @@ QRect ToLogical(const TPixelRect& part)
 
 /// The first device pixel whose centre lies beyond `edge` (in device pixels).
 int FirstPixelAfter(qreal edge) { return static_cast<int>(std::floor(edge + 0.5)); }
-
-TPixelRect Union(const TPixelRect& a, const TPixelRect& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return { std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-        std::max(a.Bottom, b.Bottom) };
-}
 } // namespace
 
 TPaintBox::TPaintBox(QWidget* parent)
@@ -117,10 +107,9 @@ bool TPaintBox::PresentStraight()
 
 void TPaintBox::AddRepaint(const TPixelRect& part)
 {
-    TPixelRect cut { std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, TDrawingSurface::Width),
-        std::min(part.Bottom, TDrawingSurface::Height) };
+    const TPixelRect cut = part.Intersected(TDrawingSurface::Whole);
     if (!cut.IsEmpty())
-        PendingRepaint = Union(PendingRepaint, cut);
+        PendingRepaint = PendingRepaint.United(cut);
 }
 
 void TPaintBox::showEvent(QShowEvent* event)

@@ -86,4 +86,27 @@ TEST(DrawingSurfaceTest, ClipsPixelsAndFillToClipRect)
     s->SetClipRect({ 600, 0, 700, 10 });
     EXPECT_TRUE(s->ClipRect().IsEmpty());
 }
+
+// Repaints and exposes gather their parts with United, and cut them with Intersected: an
+// empty part, wherever its corners lie, must neither grow nor shrink what was gathered.
+TEST(PixelRectTest, UnitedAndIntersected)
+{
+    const TPixelRect a { 10, 20, 30, 40 };
+    const struct {
+        TPixelRect B, United, Intersected;
+    } cases[] = {
+        { { 20, 30, 50, 60 }, { 10, 20, 50, 60 }, { 20, 30, 30, 40 } }, // overlapping
+        { { 12, 22, 18, 28 }, a, { 12, 22, 18, 28 } }, // inside
+        { { 30, 20, 40, 40 }, { 10, 20, 40, 40 }, {} }, // touching on the right: no common pixel
+        { {}, a, {} }, // empty at the origin
+        { { 200, 300, 200, 310 }, a, {} }, // empty far away
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(a.United(c.B), c.United) << c.B.Left << "," << c.B.Top;
+        EXPECT_EQ(c.B.United(a), c.United) << c.B.Left << "," << c.B.Top;
+        const TPixelRect common = a.Intersected(c.B);
+        EXPECT_TRUE(common.IsEmpty() ? c.Intersected.IsEmpty() : common == c.Intersected) << c.B.Left << "," << c.B.Top;
+    }
+    EXPECT_TRUE(TPixelRect {}.United(TPixelRect { 5, 5, 5, 9 }).IsEmpty());
+}
 } // namespace

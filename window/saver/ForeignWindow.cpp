@@ -17,22 +17,6 @@ template <typename T> struct TFree {
 };
 template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
 
-TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b)
-{
-    return { std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-        std::min(a.Bottom, b.Bottom) };
-}
-
-TPixelRect Union(const TPixelRect& a, const TPixelRect& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return { std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-        std::max(a.Bottom, b.Bottom) };
-}
-
 std::string Hex(std::uint32_t window)
 {
     char text[16];
@@ -129,7 +113,8 @@ TForeignWindow::TState TForeignWindow::HandleEvents(const TDrawingSurface& canva
         case XCB_EXPOSE: {
             const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
             if (expose->window == Target)
-                Exposed = Union(Exposed, { expose->x, expose->y, expose->x + expose->width, expose->y + expose->height });
+                Exposed
+                    = Exposed.United({ expose->x, expose->y, expose->x + expose->width, expose->y + expose->height });
             break;
         }
         default:
@@ -193,14 +178,14 @@ void TForeignWindow::Redraw(const TPixelRect& area, const TDrawingSurface& canva
     xcb_rectangle_t black[4];
     std::uint32_t count = 0;
     for (const TPixelRect& strip : border) {
-        const TPixelRect part = Intersect(strip, area);
+        const TPixelRect part = strip.Intersected(area);
         if (!part.IsEmpty())
             black[count++] = { static_cast<std::int16_t>(part.Left), static_cast<std::int16_t>(part.Top),
                 static_cast<std::uint16_t>(part.Right - part.Left), static_cast<std::uint16_t>(part.Bottom - part.Top) };
     }
     if (count)
         xcb_poly_fill_rectangle(Connection, Target, Context, count, black);
-    const TPixelRect inside = Intersect(area, { Place.Left, Place.Top, right, bottom });
+    const TPixelRect inside = area.Intersected({ Place.Left, Place.Top, right, bottom });
     if (!inside.IsEmpty())
         Put({ inside.Left - Place.Left, inside.Top - Place.Top, inside.Right - Place.Left, inside.Bottom - Place.Top },
             canvas);
