@@ -3,7 +3,8 @@
 //
 //   screen_check caption | size            prints the window's caption, or its client size as WxH
 //   screen_check grab WINDOW-ID FILE.png   saves what the X window shows
-//   screen_check cut SCREEN.png FILE.png   finds the one decorated window on a screenshot of a
+//   screen_check cut SCREEN.png FILE.png [SCALE]
+//                                          finds the one decorated window on a screenshot of a
 //                                          plain-coloured desktop, checks that its title bar
 //                                          has one button only, and saves its client area
 //   screen_check judge FILE.png            checks the picture of the main window
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,8 +91,11 @@ int Grab(const char* window, const char* file)
 // The window is the bounding box of every pixel that differs from the desktop's colour (that
 // of at least two corners of the screen: the window may cover one). Client-side decorations add the same border left, right and below, and a
 // title bar above, so the client area sits centred at the bottom of that box.
-int Cut(const char* screen, const char* file)
+int Cut(const char* screen, const char* file, double scale)
 {
+    // QT_SCALE_FACTOR scales the client area; the frame is drawn in the surface's own pixels.
+    const int clientWidth = static_cast<int>(std::lround(ClientWidth * scale));
+    const int clientHeight = static_cast<int>(std::lround(ClientHeight * scale));
     const QImage shot = QImage(QString::fromLocal8Bit(screen)).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
         std::fprintf(stderr, "cut: cannot read %s\n", screen);
@@ -120,13 +125,13 @@ int Cut(const char* screen, const char* file)
     if (firstRow != inRow.end() && firstColumn != inColumn.end())
         frame = QRect(QPoint(static_cast<int>(firstColumn - inColumn.begin()), static_cast<int>(firstRow - inRow.begin())),
             QPoint(static_cast<int>(inColumn.rend() - lastColumn) - 1, static_cast<int>(inRow.rend() - lastRow) - 1));
-    const int border = (frame.width() - ClientWidth) / 2;
-    const int titleBar = frame.height() - ClientHeight - border;
+    const int border = (frame.width() - clientWidth) / 2;
+    const int titleBar = frame.height() - clientHeight - border;
     std::printf("cut: window frame %d x %d at (%d, %d), borders of %d, title bar of %d pixels\n", frame.width(),
         frame.height(), frame.left(), frame.top(), border, titleBar);
-    if (frame.isEmpty() || border < 0 || frame.width() != ClientWidth + 2 * border || titleBar <= border) {
-        std::fprintf(stderr, "cut: no frame around a client area of %d x %d with a title bar\n", ClientWidth,
-            ClientHeight);
+    if (frame.isEmpty() || border < 0 || frame.width() != clientWidth + 2 * border || titleBar <= border) {
+        std::fprintf(stderr, "cut: no frame around a client area of %d x %d with a title bar\n", clientWidth,
+            clientHeight);
         return 1;
     }
     // The buttons sit at the right of the title bar, past the centred caption: count the runs
@@ -151,7 +156,7 @@ int Cut(const char* screen, const char* file)
         std::fprintf(stderr, "cut: the title bar shows %d buttons, not the close box alone\n", buttons);
         return 1;
     }
-    const QImage client = shot.copy(frame.left() + border, frame.top() + titleBar, ClientWidth, ClientHeight);
+    const QImage client = shot.copy(frame.left() + border, frame.top() + titleBar, clientWidth, clientHeight);
     if (!client.save(QString::fromLocal8Bit(file), "PNG")) {
         std::fprintf(stderr, "cut: cannot write %s\n", file);
         return 1;
@@ -223,13 +228,13 @@ int main(int argc, char* argv[])
         return std::puts(Form1Caption) < 0;
     if (argc == 2 && std::string_view(argv[1]) == "size")
         return std::printf("%dx%d\n", ClientWidth, ClientHeight) < 0;
-    if (argc == 4 && std::string_view(argv[1]) == "cut")
-        return Cut(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "cut")
+        return Cut(argv[2], argv[3], argc == 5 ? std::strtod(argv[4], nullptr) : 1.0);
     if (argc == 4 && std::string_view(argv[1]) == "grab")
         return Grab(argv[2], argv[3]);
     if (argc == 3 && std::string_view(argv[1]) == "judge")
         return Judge(argv[2]);
-    std::fputs("usage: screen_check caption | size | grab WINDOW-ID FILE.png | cut SCREEN.png FILE.png | judge FILE.png\n",
+    std::fputs("usage: screen_check caption | size | grab WINDOW-ID FILE.png | cut SCREEN.png FILE.png [SCALE] | judge FILE.png\n",
         stderr);
     return 1;
 }

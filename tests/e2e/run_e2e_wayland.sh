@@ -11,14 +11,19 @@
 # and nothing in it asks a window to close. So the test ends the program itself, after
 # checking that it still runs; close_on_wayland.sh closes it with Enter in a Weston on X.
 #
-#   run_e2e_wayland.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR
+# With SCALE, the program runs at that QT_SCALE_FACTOR, and the test checks the frame around
+# the scaled client area and its one button, but not the picture, which the box's own tests
+# check at every scale.
+#
+#   run_e2e_wayland.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR [SCALE]
 set -uo pipefail
 
 program=$1
 check=$2
 # Absolute, because Weston looks for a relative --config path among its own folders.
-mkdir -p "$3"
-out=$(cd "$3" && pwd)
+scale=${4-}
+mkdir -p "$3${scale:+/scale_$scale}"
+out=$(cd "$3${scale:+/scale_$scale}" && pwd)
 desktop=$out/ardelume_wayland_desktop.png
 shot=$out/ardelume_wayland.png
 rm -f "$desktop" "$shot"
@@ -47,7 +52,7 @@ echo "e2e-wayland: Weston on $socket"
 # Nothing of the machine's own choices of integration, decoration or scale reaches the program.
 wayland=(env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DISABLE_WINDOWDECORATION
     -u QT_WAYLAND_DECORATION -u QT_SCALE_FACTOR -u QT_PLUGIN_PATH XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket")
-"${wayland[@]}" QT_QPA_PLATFORM=wayland "$program" 2>"$out/ardelume_wayland.log" &
+"${wayland[@]}" QT_QPA_PLATFORM=wayland ${scale:+QT_SCALE_FACTOR=$scale} "$program" 2>"$out/ardelume_wayland.log" &
 app_pid=$!
 
 running() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$out/ardelume_wayland.log")"; }
@@ -58,7 +63,8 @@ screenshot() {
     mv "$out"/shots/*.png "$desktop" 2>/dev/null
 }
 judge() {
-    screenshot && "$check" cut "$desktop" "$shot" >"$out/cut.log" 2>&1 || return 1
+    screenshot && "$check" cut "$desktop" "$shot" $scale >"$out/cut.log" 2>&1 || return 1
+    [ -z "$scale" ] || { verdict=0; return 0; }
     "$check" judge "$shot"
     verdict=$?
     [ "$verdict" -ne 2 ]
