@@ -24,12 +24,12 @@ socket=ardelume-close
 # A plain desktop, so that screen_check finds the one window on it.
 printf '[shell]\nbackground-color=0xff00ff00\nbackground-image=\npanel-position=none\nanimation=none\nstartup-animation=none\nfocus-animation=none\n' \
     >"$out/weston.ini"
+# The X screen is larger than Weston's window, so that the pointer can wait outside it from
+# the start: where it once entered, Weston goes on drawing its cursor, over the fire too.
+xdotool mousemove 1350 1060
 start_weston x11 "$runtime" "$socket" "$out/weston.log" --config="$out/weston.ini" --width=1280 --height=1024
 find_output() { output=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n1) && [ -n "$output" ]; }
 poll 20 find_output || fail "no X window for Weston's output"
-# The X screen is larger than Weston's window, so that the pointer can wait outside it and
-# Weston draws no cursor on its desktop.
-xdotool mousemove 1350 1060
 
 env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DECORATION -u QT_SCALE_FACTOR \
     -u QT_PLUGIN_PATH XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
