@@ -10,7 +10,7 @@
 //   screen_check judge FILE.png            checks the picture of the main window
 //
 // judge exits with 0 when the picture is right, 1 when it is wrong, and 2 when it is
-// right so far but the fire has not spread yet (worth another look a moment later).
+// right so far but the balls have not lit the fire yet (worth another look a moment later).
 
 #include "FireModel.h"
 #include "Form1Geometry.h"

@@ -29,7 +29,7 @@ judge_then_enter() {
         verdict=$?
         [ "$verdict" -ne 2 ]
     }
-    poll 20 judged || fail "$1: the fire did not spread in time; last screenshot: $shot"
+    poll 20 judged || fail "$1: the fire did not build up in time; last screenshot: $shot"
     [ "$verdict" -eq 0 ] || fail "$1: the screenshot is wrong: $shot"
     xdotool windowfocus --sync "$window" && xdotool key --clearmodifiers Return
 }

@@ -81,7 +81,7 @@ window_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = ".*"
     fail "the window's class is \"$window_class\", the desktop entry's StartupWMClass \"$startup_class\""
 echo "e2e: window class $window_class, as the desktop entry says"
 
-# The fire needs a moment to spread: look again until the picture is complete, but stop at
+# The balls need a moment to light the fire: look again until the picture is complete, but stop at
 # the first picture that is wrong.
 judge() {
     if ! "$check" grab "$window" "$shot"; then
@@ -92,7 +92,7 @@ judge() {
     verdict=$?
     [ "$verdict" -ne 2 ]
 }
-poll 20 judge || fail "the fire did not spread in time; last screenshot: $shot"
+poll 20 judge || fail "the fire did not build up in time; last screenshot: $shot"
 [ "$verdict" -eq 0 ] || fail "the screenshot is wrong: $shot"
 echo "e2e: screenshot $shot"
 grep -q 'presenting straight to X window' "$out/ardelume.log" ||

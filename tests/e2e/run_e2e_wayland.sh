@@ -70,7 +70,7 @@ judge() {
     [ "$verdict" -ne 2 ]
 }
 verdict=1
-poll 30 judge || fail "no window with the fire spread in time: $(cat "$out/cut.log"); last screenshot: $desktop"
+poll 30 judge || fail "no window with the fire built up in time: $(cat "$out/cut.log"); last screenshot: $desktop"
 [ "$verdict" -eq 0 ] || fail "the screenshot is wrong: $shot"
 cat "$out/cut.log"
 echo "e2e-wayland: screenshots $desktop and $shot"

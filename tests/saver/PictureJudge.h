@@ -27,7 +27,7 @@ std::string JudgePicture(const std::vector<std::uint32_t>& shot, const TExpected
 std::vector<std::uint32_t> ReadBack(xcb_connection_t* connection, std::uint32_t window, int width, int height);
 
 /// Reads the window back until it shows the picture `expected` describes, for at most 20 s
-/// (the fire needs a moment to spread); what was wrong with the last look if it never did.
+/// (the balls need a moment to light the fire); what was wrong with the last look if it never did.
 /// `last`, if given, receives the last picture read.
 std::string WaitForPicture(xcb_connection_t* connection, std::uint32_t window, const TExpected& expected,
     std::vector<std::uint32_t>* last = nullptr);
