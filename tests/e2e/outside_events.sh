@@ -44,7 +44,8 @@ for row in "${cases[@]}"; do
     read -r -a launch <<<"$launcher"
     "${launch[@]}" "$program" 2>"$out/outside_$name.log" &
     app_pid=$!
-    poll 20 find_window "$caption" || fail "$name: no visible window called \"$caption\""
+    poll 20 find_window "$caption" ||
+        fail "$name: no visible window called \"$caption\"$(exited && echo "; the program ended: $(cat "$out/outside_$name.log")")"
     "$action" "$name" || fail "$name: could not act on window $window"
     poll 20 exited || fail "$name: the program did not end"
     wait "$app_pid"

@@ -51,13 +51,15 @@ new_runtime() {
 # start_xvfb SCREEN LOG [OPTION...]
 # Starts Xvfb with one screen of SCREEN (WIDTHxHEIGHTxDEPTH) and the given options, its output
 # in LOG (or /dev/null), and sets `started` to its display (":N"). Xvfb picks a free display
-# number itself and writes it once it accepts connections.
+# number itself and writes it once it accepts connections. It never resets: a server resets
+# when its last client has gone, and a client that connects meanwhile (the next program a
+# test starts, under load) is turned away.
 start_xvfb() {
     local screen=$1 log=$2 folder
     shift 2
     folder=$(mktemp -d) || fail "cannot make a folder for Xvfb's display number"
     owned_files+=("$folder")
-    Xvfb -displayfd 3 -screen 0 "$screen" "$@" 3>"$folder/display" >"$log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "$screen" "$@" 3>"$folder/display" >"$log" 2>&1 &
     owned_pids+=($!)
     poll 20 test -s "$folder/display" || fail "Xvfb ($screen $*) did not start: $(cat "$log")"
     started=:$(head -n1 "$folder/display")

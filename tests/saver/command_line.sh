@@ -84,7 +84,7 @@ while read -r line; do
 done <<<"$combinations"
 
 # An X server of the test's own.
-start_xvfb 1024x768x24 /dev/null -nolisten tcp -noreset
+start_xvfb 1024x768x24 /dev/null -nolisten tcp
 display=$started
 check "a window id that names no window" 2 err "0x7fffff.*--help" DISPLAY="$display" -- --window-id 0x7fffff
 check "XSCREENSAVER_WINDOW naming no number" 2 err "XSCREENSAVER_WINDOW" DISPLAY="$display" XSCREENSAVER_WINDOW=none -- -root

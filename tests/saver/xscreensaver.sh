@@ -51,7 +51,7 @@ programs:	"Ardelume"  $hack --root \\n
 END
 [ "$(id -u)" -ne 0 ] || chown "$user" "$scratch/home/.xscreensaver"
 
-start_xvfb 1024x768x24 /dev/null -nolisten tcp -noreset
+start_xvfb 1024x768x24 /dev/null -nolisten tcp
 export DISPLAY=$started
 
 # A core dump, should the hack leave one, would land in its working directory, the daemon's.
