@@ -2,7 +2,8 @@
 // The running window on a real X server, where a tick is the timer, the handler, the pass,
 // the ball moves and the presenter's put straight into the X window: none of it may allocate.
 // What is left is libxcb's: it reads every reply from the X server into memory of its own
-// (here the reply that says the server has read the last put), and that is counted apart.
+// (here the reply that says the server has read the last put), and that is counted apart,
+// tick by tick.
 //
 // This program replaces malloc and its relatives for itself, so that an allocation by any
 // library (Qt's, glib's, libxcb's, operator new's) is counted, and tells libxcb's apart by
@@ -17,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <link.h>
 #include <poll.h>
@@ -43,6 +48,19 @@ std::atomic<long> XcbAllocations { 0 };
 std::uintptr_t XcbFirst = 0;
 std::uintptr_t XcbLast = 0;
 
+// What each counted tick allocated (from the end of the tick before it to its own end), and
+// the sizes of the first of libxcb's allocations, which tell a reply from an event.
+constexpr int RecordedTicks = 64;
+constexpr int RecordedSizes = 8;
+struct TTickAllocations {
+    long Ours = 0;
+    long Xcbs = 0;
+    std::array<std::size_t, RecordedSizes> XcbSizes {};
+};
+std::array<TTickAllocations, RecordedTicks> PerTick {};
+// The tick being recorded, or -1; only the main thread writes it or reads it.
+int RecordedTick = -1;
+
 // Only the main thread, where the ticks run, is counted: Qt's X event reader thread runs
 // beside it and allocates for whatever the server sends, at times of its own.
 bool OnMainThread()
@@ -51,12 +69,23 @@ bool OnMainThread()
     return main;
 }
 
-void Count(const void* caller)
+void Count(const void* caller, std::size_t size)
 {
     if (!OnMainThread())
         return;
     const auto at = reinterpret_cast<std::uintptr_t>(caller);
-    (at >= XcbFirst && at < XcbLast ? XcbAllocations : Allocations).fetch_add(1, std::memory_order_relaxed);
+    const bool xcb = at >= XcbFirst && at < XcbLast;
+    (xcb ? XcbAllocations : Allocations).fetch_add(1, std::memory_order_relaxed);
+    if (RecordedTick < 0)
+        return;
+    TTickAllocations& tick = PerTick[static_cast<std::size_t>(RecordedTick)];
+    if (!xcb) {
+        ++tick.Ours;
+        return;
+    }
+    if (tick.Xcbs < RecordedSizes)
+        tick.XcbSizes[static_cast<std::size_t>(tick.Xcbs)] = size;
+    ++tick.Xcbs;
 }
 
 /// Finds where libxcb's code lies, from the loaded object that holds xcb_connect.
@@ -83,32 +112,32 @@ void FindXcb()
 extern "C" {
 void* malloc(std::size_t size)
 {
-    Count(__builtin_return_address(0));
+    Count(__builtin_return_address(0), size);
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size)
 {
-    Count(__builtin_return_address(0));
+    Count(__builtin_return_address(0), count * size);
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size)
 {
-    Count(__builtin_return_address(0));
+    Count(__builtin_return_address(0), size);
     return __libc_realloc(p, size);
 }
 void* memalign(std::size_t alignment, std::size_t size)
 {
-    Count(__builtin_return_address(0));
+    Count(__builtin_return_address(0), size);
     return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    Count(__builtin_return_address(0));
+    Count(__builtin_return_address(0), size);
     return __libc_memalign(alignment, size);
 }
 int posix_memalign(void** p, std::size_t alignment, std::size_t size)
 {
-    Count(__builtin_return_address(0));
+    Count(__builtin_return_address(0), size);
     *p = __libc_memalign(alignment, size);
     return *p ? 0 : ENOMEM;
 }
@@ -163,13 +192,39 @@ TEST(TickAllocation, CountersTellLibxcbsRepliesApart)
     EXPECT_EQ(Allocations, beforeReply);
 }
 
+/// The ticks that allocated more than `most` times in libxcb, each with the sizes of what
+/// libxcb allocated (a reply of the presenter's is 32 bytes, an event 36).
+std::string TicksAbove(long most)
+{
+    std::string ticks;
+    for (std::size_t i = 0; i < PerTick.size(); ++i) {
+        const TTickAllocations& tick = PerTick[i];
+        if (tick.Xcbs <= most)
+            continue;
+        ticks += "\n  tick ";
+        ticks += std::to_string(i + 1);
+        ticks += ": ";
+        ticks += std::to_string(tick.Xcbs);
+        ticks += " (bytes:";
+        for (long k = 0; k < std::min<long>(tick.Xcbs, RecordedSizes); ++k) {
+            ticks += ' ';
+            ticks += std::to_string(tick.XcbSizes[static_cast<std::size_t>(k)]);
+        }
+        ticks += tick.Xcbs > RecordedSizes ? " ...)" : ")";
+    }
+    return ticks;
+}
+
 // Catches an allocation anywhere on the way of a running tick: a timer re-armed through Qt's
 // timer registry (a QTimer or QBasicTimer start allocates its entry), a container in the
 // handler, a request built in memory by the presenter, or an event that the tick posts. The
 // window runs its own timer in the event loop for a second, after its first ticks have made
 // what is made once (the presenter, its graphics context, the model's tables). What libxcb
-// allocates is left: at most one reply a tick, the one that says that the server has read
-// the tick's puts.
+// allocates is left: one reply a tick, the one that says that the server has read the tick's
+// puts. Now and then libxcb on the main thread also reads what the server sent on Qt's
+// connection (whichever thread waits on a connection reads what has come), on some tick or
+// other, which a fault of ours does not do: it shows on every tick. So a few ticks may go
+// above one reply, and they are named.
 TEST(TickAllocation, RunningTicksAllocateNothingButLibxcbsReplies)
 {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
@@ -181,18 +236,16 @@ TEST(TickAllocation, RunningTicksAllocateNothingButLibxcbsReplies)
 
     constexpr int FirstCounted = 16;
     constexpr int Counted = TicksPerSecond;
+    static_assert(Counted == RecordedTicks);
+    constexpr int MostTicksAboveOneReply = Counted / 8;
     int ticks = 0;
-    long ours = 0;
-    long xcbs = 0;
     // Connected after the window's own handlers, so that each count falls between whole ticks.
     QObject::connect(&form->Timer1, &TTimer::Tick, [&] {
         ++ticks;
-        if (ticks == FirstCounted) {
-            ours = Allocations;
-            xcbs = XcbAllocations;
+        if (ticks >= FirstCounted && ticks < FirstCounted + Counted) {
+            RecordedTick = ticks - FirstCounted;
         } else if (ticks == FirstCounted + Counted) {
-            ours = Allocations - ours;
-            xcbs = XcbAllocations - xcbs;
+            RecordedTick = -1;
             QCoreApplication::exit(0);
         }
     });
@@ -201,8 +254,27 @@ TEST(TickAllocation, RunningTicksAllocateNothingButLibxcbsReplies)
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(20000);
     ASSERT_EQ(QApplication::exec(), 0) << "the window did not tick " << FirstCounted + Counted << " times";
-    EXPECT_EQ(ours, 0) << "allocations outside libxcb in " << Counted << " ticks";
+
+    long ours = 0;
+    long xcbs = 0;
+    std::string oursAt;
+    int aboveOneReply = 0;
+    for (std::size_t i = 0; i < PerTick.size(); ++i) {
+        ours += PerTick[i].Ours;
+        xcbs += PerTick[i].Xcbs;
+        if (PerTick[i].Ours > 0) {
+            oursAt += ' ';
+            oursAt += std::to_string(i + 1);
+        }
+        aboveOneReply += PerTick[i].Xcbs > perReply ? 1 : 0;
+    }
+    EXPECT_EQ(ours, 0) << "allocations outside libxcb in " << Counted << " ticks, at ticks" << oursAt;
     EXPECT_GT(xcbs, 0) << "no reply read: the ticks did not go straight to the X window";
-    EXPECT_LE(xcbs, perReply * Counted) << "more than one reply a tick, at " << perReply << " allocations a reply";
+    EXPECT_LE(aboveOneReply, MostTicksAboveOneReply)
+        << "more than one reply a tick, at " << perReply << " allocations a reply, in " << aboveOneReply << " of "
+        << Counted << " ticks:" << TicksAbove(perReply);
+    if (aboveOneReply > 0)
+        std::printf("libxcb read more than one reply in %d of %d ticks:%s\n", aboveOneReply, Counted,
+            TicksAbove(perReply).c_str());
 }
 } // namespace
