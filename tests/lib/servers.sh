@@ -52,8 +52,8 @@ new_runtime() {
 # Starts Xvfb with one screen of SCREEN (WIDTHxHEIGHTxDEPTH) and the given options, its output
 # in LOG (or /dev/null), and sets `started` to its display (":N"). Xvfb picks a free display
 # number itself and writes it once it accepts connections. It never resets: a server resets
-# when its last client has gone, and a client that connects meanwhile (the next program a
-# test starts, under load) is turned away.
+# when its last client has gone, puts the pointer back in the screen's middle, and turns away
+# a client that connects meanwhile (the next program a test starts, under load).
 start_xvfb() {
     local screen=$1 log=$2 folder
     shift 2
