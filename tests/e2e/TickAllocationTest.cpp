@@ -221,9 +221,10 @@ std::string TicksAbove(long most)
 // window runs its own timer in the event loop for a second, after its first ticks have made
 // what is made once (the presenter, its graphics context, the model's tables). What libxcb
 // allocates is left: one reply a tick, the one that says that the server has read the tick's
-// puts. Now and then libxcb on the main thread also reads what the server sent on Qt's
-// connection (whichever thread waits on a connection reads what has come), on some tick or
-// other, which a fault of ours does not do: it shows on every tick. So a few ticks may go
+// puts. Now and then Qt asks the server for something on its own connection, on the main
+// thread and with nothing allocated of its own (a window property, which the server says has
+// changed: under load the window's first notices come late), and libxcb allocates for that
+// too, on some tick or other; a fault of ours shows on every tick. So a few ticks may go
 // above one reply, and they are named.
 TEST(TickAllocation, RunningTicksAllocateNothingButLibxcbsReplies)
 {
