@@ -26,7 +26,11 @@ printf '[shell]\nbackground-color=0xff00ff00\nbackground-image=\npanel-position=
     >"$out/weston.ini"
 # The X screen is larger than Weston's window, so that the pointer can wait outside it from
 # the start: where it once entered, Weston goes on drawing its cursor, over the fire too.
+# The move is checked, before Weston starts and at every picture: an X server that resets
+# when its last client leaves puts the pointer back in the middle, inside Weston's window.
+pointer_outside() { [ "$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)" = "x:1350 y:1060" ]; }
 xdotool mousemove 1350 1060
+pointer_outside || fail "the pointer is not outside Weston's window but at $(xdotool getmouselocation); does the X server reset?"
 start_weston x11 "$runtime" "$socket" "$out/weston.log" --config="$out/weston.ini" --width=1280 --height=1024
 find_output() { output=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n1) && [ -n "$output" ]; }
 poll 20 find_output || fail "no X window for Weston's output"
@@ -39,6 +43,7 @@ app_pid=$!
 running() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended before Enter: $(cat "$out/ardelume.log")"; }
 burning() {
     running
+    pointer_outside || fail "the pointer has moved onto Weston's window: $(xdotool getmouselocation)"
     "$check" grab "$output" "$out/output.png" 2>/dev/null &&
         "$check" cut "$out/output.png" "$out/client.png" >"$out/cut.log" 2>&1 &&
         "$check" judge "$out/client.png" >/dev/null
