@@ -27,7 +27,7 @@ ardelume_install() {
 # The libraries, which a cross build needs in the target's architecture as well, are listed
 # apart.
 ARDELUME_BUILD_LIBRARIES=(qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libx11-dev
-    qt6-wayland-dev qt6-wayland)
+    qt6-wayland-dev qt6-wayland qt6-base-private-dev libwayland-dev)
 ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config fonts-liberation2 "${ARDELUME_BUILD_LIBRARIES[@]}")
 # What the tests and benchmarks need on top: an X server, a Wayland compositor with Qt's
 # Wayland platform and with Xwayland, DejaVu, the fonts that the captions are also tried with alone,

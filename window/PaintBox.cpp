@@ -2,6 +2,9 @@
 #include "PaintBox.h"
 
 #include "ShmPresenter.h"
+#include "WaylandPresenter.h"
+
+#include <QGuiApplication>
 
 #include <QExposeEvent>
 #include <QPaintEvent>
@@ -37,6 +40,7 @@ TPaintBox::TPaintBox(QWidget* parent)
     // Every paint covers the whole box with the canvas, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    OnWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 TPaintBox::~TPaintBox() = default;
@@ -72,6 +76,8 @@ bool TPaintBox::PresentStraight()
     const QPoint at = mapTo(window(), QPoint(0, 0)) * scale;
     if (scale < 1 || scale != ratio)
         return false;
+    if (OnWayland)
+        return scale == 1 && PresentOnWayland();
     // The top-level's X window; the box itself has none.
     const WId id = window()->windowHandle()->winId();
     if (Presenter && Presenter->Failed()) {
@@ -105,6 +111,39 @@ bool TPaintBox::PresentStraight()
     return true;
 }
 
+bool TPaintBox::PresentOnWayland()
+{
+    if (WaylandPresenter && WaylandPresenter->Failed()) {
+        // What the last commits should have shown may be missing: Qt shows the whole canvas.
+        WaylandPresenter.reset();
+        WaylandFailed = true;
+        PresentPending = true;
+        update();
+    }
+    if (WaylandFailed)
+        return false;
+    // The window's surface holds Qt's decorations around the widgets.
+    QWindow* handle = window()->windowHandle();
+    const QMargins frame = handle->frameMargins();
+    const QPoint place = mapTo(window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
+    if (!WaylandPresenter) {
+        WaylandPresenter = TWaylandPresenter::Create(handle, place);
+        if (!WaylandPresenter) {
+            WaylandFailed = true;
+            return false;
+        }
+        // A new subsurface, and a new place, show when Qt next commits the window's surface.
+        PresentPending = true;
+        update(QRect(0, 0, 1, 1));
+    } else if (WaylandPresenter->Place() != place) {
+        WaylandPresenter->MoveTo(place);
+        PresentPending = true;
+        update(QRect(0, 0, 1, 1));
+    }
+    WaylandPresenter->Present(std::as_const(Surface), Surface.TakeDamage());
+    return true;
+}
+
 void TPaintBox::AddRepaint(const TPixelRect& part)
 {
     const TPixelRect cut = part.Intersected(TDrawingSurface::Whole);
@@ -129,6 +168,12 @@ void TPaintBox::showEvent(QShowEvent* event)
 
 bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == WatchedWindow && event->type() == QEvent::Expose && WaylandPresenter
+        && WaylandPresenter->Parent() != TWaylandPresenter::SurfaceOf(WatchedWindow)) {
+        // Qt has made the window a new surface: the subsurface lay on the old one.
+        WaylandPresenter.reset();
+        WaylandFailed = false;
+    }
     if (watched == WatchedWindow && event->type() == QEvent::Expose && isVisible()) {
         // The filter sees the expose before the window handles it, so the paint that the expose
         // brings about (on first display) already runs the paint handler, and runs it once.
@@ -156,6 +201,11 @@ void TPaintBox::paintEvent(QPaintEvent* event)
         Surface.SetClipRect(repaint);
         emit Paint();
         Surface.ResetClip();
+        if (WaylandPresenter) {
+            // Qt's picture of the box lies under the subsurface, which must show the repaint too.
+            Surface.AddDamage(repaint);
+            WaylandPresenter->Present(std::as_const(Surface), Surface.TakeDamage());
+        }
     }
 
     if (Presenter)

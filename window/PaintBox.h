@@ -17,6 +17,7 @@
 
 class QPainter;
 class TShmPresenter;
+class TWaylandPresenter;
 
 // Qt paints a widget only from its paint event and answers uncovering from its own copy of
 // the window, so this paint box owns the canvas the fire is drawn on, shows it after every
@@ -63,6 +64,8 @@ private:
     bool Shown() const;
     /// Shows the canvas with a put straight into the X window; false where that cannot be done.
     bool PresentStraight();
+    /// Shows the canvas on a Wayland subsurface of the window's; false where that cannot be done.
+    bool PresentOnWayland();
 
     TCanvasMemory Memory;
     TDrawingSurface& Surface { Memory.Surface() };
@@ -79,6 +82,9 @@ private:
     int WholeScale { 0 };
     QImage Scaled;
     std::unique_ptr<TShmPresenter> Presenter;
+    std::unique_ptr<TWaylandPresenter> WaylandPresenter;
+    bool OnWayland { false };
+    bool WaylandFailed { false }; // for the window's present surface
     std::uintptr_t StraightFailedFor { 0 }; // the X window for which the presenter could not be made,
     int StraightFailedAt { 0 }; // at this scale
     TPixelRect PendingRepaint {}; // bounding rectangle of the parts to repaint, in canvas pixels
