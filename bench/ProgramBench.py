@@ -9,6 +9,7 @@ Usage: ProgramBench.py PATH/TO/ardelume [--scenario NAME] [--rounds N] [--second
        ProgramBench.py PATH/TO/ardelume --versus PATH/TO/other/ardelume [--rounds N] [--seconds S]
        ProgramBench.py PATH/TO/ardelume --scale F [--rounds N] [--seconds S]
        ProgramBench.py PATH/TO/ardelume --wayland [--rounds N] [--seconds S] [--starts N]
+       ProgramBench.py PATH/TO/ardelume --wayland --versus PATH/TO/other/ardelume [--rounds N] [--seconds S]
        ProgramBench.py PATH/TO/ardelume --root [--rounds N] [--seconds S]
 The second form compares two builds instead: CPU in rounds, alternating and simultaneously,
 and start-ups in turn. The third compares the program at QT_SCALE_FACTOR F with itself at 1,
@@ -18,7 +19,8 @@ server's), peak resident set and start-ups in turn; on Wayland the screen is rea
 screenshots, so a start-up there is known only to within about 0.15 s. The fifth compares
 `ardelume --root` with `xflame -root`, in CPU rounds, each on a 1920 x 1080 screen of its own.
 Needs Xvfb, xdotool and xflame, and for the fourth weston, Qt's Wayland platform and
-ImageMagick (bench/run.sh installs them).
+ImageMagick (bench/run.sh installs them). With --versus as well, it compares two builds, each
+on Wayland in a Weston of its own, in CPU rounds.
 
 A scenario (SCENARIOS below) names the display server, the program's environment and arguments
 and the yardstick's command; every mode measures within one."""
@@ -335,6 +337,16 @@ def main():
                     dataclasses.replace(yardstick(scenario), label="xflame -root", root=True))
         print("on the root window, each in an Xvfb 1920x1080x24 of its own, no window manager")
         print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
+        return 0
+    if args.wayland and args.versus:
+        second = program(args.versus, scenario)
+        subjects = (first, second)
+        print(f"first:  {first.label}\nsecond: {second.label}\n"
+              "each on Wayland, in a headless Weston of its own (pixman), 1280x1024, Weston's desktop shell")
+        rounds = measure_rounds(subjects, scenario, args, (Weston, Weston))
+        print_rounds(subjects, rounds, args)
+        ratios = [a.client / b.client for a, b in zip(*rounds.alternating)]
+        print(f"  client CPU, first / second, alternating rounds: {spread(ratios)}")
         return 0
     if args.wayland:
         subjects = (dataclasses.replace(first, label="on X (Xvfb)"),

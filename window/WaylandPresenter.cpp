@@ -112,6 +112,11 @@ std::unique_ptr<TWaylandPresenter> TWaylandPresenter::Create(QWindow* window, QP
     wl_region* none = wl_compositor_create_region(p->Compositor);
     wl_surface_set_input_region(p->Surface, none);
     wl_region_destroy(none);
+    // Opaque, so that the compositor need not draw what lies under it.
+    wl_region* whole = wl_compositor_create_region(p->Compositor);
+    wl_region_add(whole, 0, 0, TDrawingSurface::Width, TDrawingSurface::Height);
+    wl_surface_set_opaque_region(p->Surface, whole);
+    wl_region_destroy(whole);
     p->Subsurface = wl_subcompositor_get_subsurface(p->Subcompositor, p->Surface, parent);
     // Its commits show at once, not only when Qt next commits the window.
     wl_subsurface_set_desync(p->Subsurface);

@@ -3,7 +3,8 @@
 // the ball moves and the presenter's put straight into the X window: none of it may allocate.
 // What is left is libxcb's: it reads every reply from the X server into memory of its own
 // (here the reply that says the server has read the last put), and that is counted apart,
-// tick by tick.
+// tick by tick. The same on a Wayland compositor, where the tick ends in a commit on the paint
+// box's subsurface: what is left is libwayland's, which builds each request in memory of its own.
 //
 // This program replaces malloc and its relatives for itself, so that an allocation by any
 // library (Qt's, glib's, libxcb's, operator new's) is counted, and tells libxcb's apart by
@@ -31,6 +32,7 @@
 #include <link.h>
 #include <poll.h>
 #include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 
@@ -44,9 +46,12 @@ void* __libc_memalign(std::size_t, std::size_t);
 namespace {
 std::atomic<long> Allocations { 0 };
 std::atomic<long> XcbAllocations { 0 };
-// libxcb's code, as loaded in this process.
+std::atomic<long> WaylandAllocations { 0 };
+// libxcb's and libwayland-client's code, as loaded in this process.
 std::uintptr_t XcbFirst = 0;
 std::uintptr_t XcbLast = 0;
+std::uintptr_t WaylandFirst = 0;
+std::uintptr_t WaylandLast = 0;
 
 // What each counted tick allocated (from the end of the tick before it to its own end), and
 // the sizes of the first of libxcb's allocations, which tell a reply from an event.
@@ -74,6 +79,10 @@ void Count(const void* caller, std::size_t size)
     if (!OnMainThread())
         return;
     const auto at = reinterpret_cast<std::uintptr_t>(caller);
+    if (at >= WaylandFirst && at < WaylandLast) {
+        WaylandAllocations.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     const bool xcb = at >= XcbFirst && at < XcbLast;
     (xcb ? XcbAllocations : Allocations).fetch_add(1, std::memory_order_relaxed);
     if (RecordedTick < 0)
@@ -88,25 +97,37 @@ void Count(const void* caller, std::size_t size)
     ++tick.Xcbs;
 }
 
-/// Finds where libxcb's code lies, from the loaded object that holds xcb_connect.
-void FindXcb()
+struct TCodeRange {
+    std::uintptr_t Symbol;
+    std::uintptr_t First;
+    std::uintptr_t Last;
+};
+
+/// Finds where the code that holds `symbol` lies, first to last byte of its loaded segment.
+void FindCode(const void* symbol, std::uintptr_t& first, std::uintptr_t& last)
 {
+    TCodeRange range { reinterpret_cast<std::uintptr_t>(symbol), 0, 0 };
     dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& range = *static_cast<TCodeRange*>(data);
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
                 const std::uintptr_t first = info->dlpi_addr + segment.p_vaddr;
-                const auto symbol = reinterpret_cast<std::uintptr_t>(&xcb_connect);
-                if (segment.p_type == PT_LOAD && symbol >= first && symbol < first + segment.p_memsz) {
-                    XcbFirst = first;
-                    XcbLast = first + segment.p_memsz;
+                if (segment.p_type == PT_LOAD && range.Symbol >= first && range.Symbol < first + segment.p_memsz) {
+                    range.First = first;
+                    range.Last = first + segment.p_memsz;
                     return 1;
                 }
             }
             return 0;
         },
-        nullptr);
+        &range);
+    first = range.First;
+    last = range.Last;
 }
+
+void FindXcb() { FindCode(reinterpret_cast<const void*>(&xcb_connect), XcbFirst, XcbLast); }
+void FindWayland() { FindCode(reinterpret_cast<const void*>(&wl_proxy_marshal_flags), WaylandFirst, WaylandLast); }
 } // namespace
 
 extern "C" {
@@ -277,5 +298,46 @@ TEST(TickAllocation, RunningTicksAllocateNothingButLibxcbsReplies)
     if (aboveOneReply > 0)
         std::printf("libxcb read more than one reply in %d of %d ticks:%s\n", aboveOneReply, Counted,
             TicksAbove(perReply).c_str());
+}
+
+// The same on Wayland, where a tick ends in a commit on the paint box's own subsurface. What
+// libwayland allocates is left: a request's message (attach, one damage a run of stripes,
+// commit) and an event's (the release of the buffer shown before).
+TEST(TickAllocationOnWayland, RunningTicksAllocateNothingButLibwaylands)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "wayland");
+    FindWayland();
+    ASSERT_LT(WaylandFirst, WaylandLast);
+    const auto form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    constexpr int FirstCounted = 16;
+    constexpr int Counted = TicksPerSecond;
+    int ticks = 0;
+    long ours = 0;
+    long waylands = 0;
+    QObject::connect(&form->Timer1, &TTimer::Tick, [&] {
+        ++ticks;
+        if (ticks == FirstCounted) {
+            ours = Allocations;
+            waylands = WaylandAllocations;
+        } else if (ticks == FirstCounted + Counted) {
+            ours = Allocations - ours;
+            waylands = WaylandAllocations - waylands;
+            QCoreApplication::exit(0);
+        }
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
+    ASSERT_EQ(QApplication::exec(), 0) << "the window did not tick " << FirstCounted + Counted << " times";
+    EXPECT_EQ(ours, 0) << "allocations outside libwayland in " << Counted << " ticks";
+    EXPECT_GT(waylands, 0) << "no request sent: the ticks did not go to the compositor";
+    // Attach, commit, one damage for each run of stripes (at most every other stripe starts
+    // one), and the release read.
+    constexpr long MostPerTick = 3 + (TDamage::Stripes + 1) / 2;
+    EXPECT_LE(waylands, MostPerTick * Counted) << "more messages than a tick's requests and events";
 }
 } // namespace

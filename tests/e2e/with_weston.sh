@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs a command in its own headless Weston (pixman renderer, its own runtime folder and
+# socket, no X display), which it stops afterwards; the command's exit code is the script's.
+#
+#   with_weston.sh COMMAND [ARGUMENT...]
+set -uo pipefail
+
+test_name=with_weston
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
+new_runtime
+start_weston headless "$runtime" ardelume-test "$runtime/weston.log"
+env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DISABLE_WINDOWDECORATION -u QT_WAYLAND_DECORATION \
+    -u QT_SCALE_FACTOR XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=ardelume-test "$@"
