@@ -111,6 +111,22 @@ bool TPaintBox::PresentStraight()
     return true;
 }
 
+QPoint TPaintBox::PlaceOnSurface() const
+{
+    // The window's surface holds Qt's decorations around the widgets.
+    const QMargins frame = window()->windowHandle()->frameMargins();
+    return mapTo(window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
+}
+
+bool TPaintBox::MakeWaylandPresenter()
+{
+    if (!WaylandPresenter && !WaylandFailed) {
+        WaylandPresenter = TWaylandPresenter::Create(window()->windowHandle(), PlaceOnSurface());
+        WaylandFailed = !WaylandPresenter;
+    }
+    return WaylandPresenter != nullptr;
+}
+
 bool TPaintBox::PresentOnWayland()
 {
     if (WaylandPresenter && WaylandPresenter->Failed()) {
@@ -120,22 +136,15 @@ bool TPaintBox::PresentOnWayland()
         PresentPending = true;
         update();
     }
-    if (WaylandFailed)
-        return false;
-    // The window's surface holds Qt's decorations around the widgets.
-    QWindow* handle = window()->windowHandle();
-    const QMargins frame = handle->frameMargins();
-    const QPoint place = mapTo(window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
     if (!WaylandPresenter) {
-        WaylandPresenter = TWaylandPresenter::Create(handle, place);
-        if (!WaylandPresenter) {
-            WaylandFailed = true;
+        if (!MakeWaylandPresenter())
             return false;
-        }
-        // A new subsurface, and a new place, show when Qt next commits the window's surface.
+        // A new subsurface shows when Qt next commits the window's surface.
         PresentPending = true;
         update(QRect(0, 0, 1, 1));
-    } else if (WaylandPresenter->Place() != place) {
+    }
+    if (const QPoint place = PlaceOnSurface(); WaylandPresenter->Place() != place) {
+        // So does a new place.
         WaylandPresenter->MoveTo(place);
         PresentPending = true;
         update(QRect(0, 0, 1, 1));
@@ -168,11 +177,19 @@ void TPaintBox::showEvent(QShowEvent* event)
 
 bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == WatchedWindow && event->type() == QEvent::Expose && WaylandPresenter
-        && WaylandPresenter->Parent() != TWaylandPresenter::SurfaceOf(WatchedWindow)) {
-        // Qt has made the window a new surface: the subsurface lay on the old one.
-        WaylandPresenter.reset();
-        WaylandFailed = false;
+    if (watched == WatchedWindow && OnWayland) {
+        // Qt makes the window a new surface each time it is shown: the subsurface lay on the old one.
+        if (event->type() == QEvent::Hide
+            || (event->type() == QEvent::Expose && WaylandPresenter
+                && WaylandPresenter->Parent() != TWaylandPresenter::SurfaceOf(WatchedWindow))) {
+            WaylandPresenter.reset();
+            WaylandFailed = false;
+        }
+        // Made before Qt commits the exposed window, which then shows the subsurface at once
+        // and needs no second buffer for it.
+        if (event->type() == QEvent::Expose && WatchedWindow->isExposed() && isVisible()
+            && devicePixelRatioF() == 1)
+            MakeWaylandPresenter();
     }
     if (watched == WatchedWindow && event->type() == QEvent::Expose && isVisible()) {
         // The filter sees the expose before the window handles it, so the paint that the expose

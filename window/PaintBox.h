@@ -66,6 +66,10 @@ private:
     bool PresentStraight();
     /// Shows the canvas on a Wayland subsurface of the window's; false where that cannot be done.
     bool PresentOnWayland();
+    /// Makes the Wayland presenter unless it exists or could not be made for this surface.
+    bool MakeWaylandPresenter();
+    /// The pixel of the window's surface under the box's first pixel.
+    QPoint PlaceOnSurface() const;
 
     TCanvasMemory Memory;
     TDrawingSurface& Surface { Memory.Surface() };
