@@ -23,7 +23,9 @@ ardelume_install() {
 # shared memory and RENDER extensions itself (libxcb-shm, libxcb-render), on a connection of
 # its own to the display whose name Xlib gives (libx11), found through pkg-config. Qt's
 # Wayland client library is what the program's plugins for Wayland are built against; its
-# CMake package also wants Qt's own Wayland plugins present (qt6-wayland).
+# CMake package also wants Qt's own Wayland plugins present (qt6-wayland). On Wayland the
+# paint box talks to the compositor itself (libwayland-dev), on the connection that Qt's
+# platform interface hands out (qt6-base-private-dev).
 # The libraries, which a cross build needs in the target's architecture as well, are listed
 # apart.
 ARDELUME_BUILD_LIBRARIES=(qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libx11-dev
