@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Runs a command in its own headless Weston (pixman renderer, its own runtime folder and
 # socket, no X display), which it stops afterwards; the command's exit code is the script's.
+# The Qt plugins and scale that the command gets are the caller's choice.
 #
 #   with_weston.sh COMMAND [ARGUMENT...]
 set -uo pipefail
@@ -11,5 +12,4 @@ test_name=with_weston
 . "$(dirname "$0")/../lib/servers.sh"
 new_runtime
 start_weston headless "$runtime" ardelume-test "$runtime/weston.log"
-env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DISABLE_WINDOWDECORATION -u QT_WAYLAND_DECORATION \
-    -u QT_SCALE_FACTOR XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=ardelume-test "$@"
+env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=ardelume-test "$@"
