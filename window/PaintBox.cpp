@@ -4,9 +4,8 @@
 #include "ShmPresenter.h"
 #include "WaylandPresenter.h"
 
-#include <QGuiApplication>
-
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -74,10 +73,19 @@ bool TPaintBox::PresentStraight()
     const qreal ratio = devicePixelRatioF();
     const int scale = static_cast<int>(ratio);
     const QPoint at = mapTo(window(), QPoint(0, 0)) * scale;
+    if (OnWayland) {
+        if (ratio == 1)
+            return PresentOnWayland();
+        if (WaylandPresenter) {
+            // The subsurface would cover the box with canvas pixels at the wrong size.
+            WaylandPresenter.reset();
+            PresentPending = true;
+            update();
+        }
+        return false;
+    }
     if (scale < 1 || scale != ratio)
         return false;
-    if (OnWayland)
-        return scale == 1 && PresentOnWayland();
     // The top-level's X window; the box itself has none.
     const WId id = window()->windowHandle()->winId();
     if (Presenter && Presenter->Failed()) {
