@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -44,7 +46,7 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     QGuiApplication::setDesktopFileName("io.github.ardelume.Ardelume");
 
     // The window holds the heat field (over a megabyte), so it lives on the heap.
-    const auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<TForm1>();
     Form1 = form.get();
     form->ModelType.SetItemIndex(options.Model);
     if (!options.BallsOn)
@@ -53,6 +55,15 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     // The event loop ends when the last window closes, with code 0.
     const int code = QApplication::exec();
     Form1 = nullptr;
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // Qt 6.4's Wayland client can wait for ever in taking down its connection: its event
+        // thread sits in wl_display_read_events for a reader that never comes, and the
+        // application's destructor waits for that thread. The window is gone and the program
+        // writes nothing, so it ends here, as the compositor sees a client that disconnects.
+        form.reset();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 } // namespace
