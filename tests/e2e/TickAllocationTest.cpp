@@ -195,6 +195,16 @@ long XcbAllocationsPerReply()
     return perReply;
 }
 
+/// Runs the event loop until a tick handler ends it, or gives up with 99 after 20 s.
+int RunTicks()
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
+    return QApplication::exec();
+}
+
 // The counters must see what they are there to catch, each on its side, or the test below
 // proves nothing: operator new and malloc from our code count as ours, a reply from the X
 // server as libxcb's, and only as libxcb's.
@@ -271,11 +281,7 @@ TEST(TickAllocation, RunningTicksAllocateNothingButLibxcbsReplies)
             QCoreApplication::exit(0);
         }
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(20000);
-    ASSERT_EQ(QApplication::exec(), 0) << "the window did not tick " << FirstCounted + Counted << " times";
+    ASSERT_EQ(RunTicks(), 0) << "the window did not tick " << FirstCounted + Counted << " times";
 
     long ours = 0;
     long xcbs = 0;
@@ -328,11 +334,7 @@ TEST(TickAllocationOnWayland, RunningTicksAllocateNothingButLibwaylands)
             QCoreApplication::exit(0);
         }
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(20000);
-    ASSERT_EQ(QApplication::exec(), 0) << "the window did not tick " << FirstCounted + Counted << " times";
+    ASSERT_EQ(RunTicks(), 0) << "the window did not tick " << FirstCounted + Counted << " times";
     EXPECT_EQ(ours, 0) << "allocations outside libwayland in " << Counted << " ticks";
     EXPECT_GT(waylands, 0) << "no request sent: the ticks did not go to the compositor";
     // Attach, commit, one damage for each run of stripes (at most every other stripe starts
