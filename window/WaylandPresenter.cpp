@@ -222,6 +222,12 @@ void TWaylandPresenter::Present(const TDrawingSurface& canvas, const TDamage& dr
     });
     Unshown = {};
     wl_surface_commit(Surface);
+    // A commit of the window's surface, with nothing new of its own, has the compositor take
+    // the subsurface's damage once more, at the place where it draws the subsurface. sway 1.7
+    // places a desynchronised subsurface's own damage from the corner of the window's box, not
+    // from the window, which it centres in a box larger than the window (after a resize, or
+    // tiled): there the damage missed part of the canvas, which then stopped changing.
+    wl_surface_commit(ParentSurface);
     free->Held = true;
     if (wl_display_flush(Display) < 0 && errno != EAGAIN) {
         qCInfo(PresentLog, "the Wayland connection failed; %s", Fallback);

@@ -41,8 +41,8 @@ public:
     wl_surface* Parent() const { return ParentSurface; }
     /// The surface pixel of the window under the canvas's first pixel.
     QPoint Place() const { return Placed; }
-    /// Moves the canvas to another place on the window's surface, which takes effect when Qt
-    /// next commits the window's surface.
+    /// Moves the canvas to another place on the window's surface, which takes effect at that
+    /// surface's next commit: Qt's, or the next present's.
     void MoveTo(QPoint place);
     /// Whether the connection to the compositor failed: what was presented may not show.
     bool Failed() const { return HasFailed; }
