@@ -7,7 +7,20 @@
 //                                          finds the one decorated window on a screenshot of a
 //                                          plain-coloured desktop, checks that its title bar
 //                                          has one button only, and saves its client area
-//   screen_check judge FILE.png            checks the picture of the main window
+//   screen_check judge FILE.png [later]    checks the picture of the main window; "later",
+//                                          past the start, when the band may have cooled
+//   screen_check locate SCREEN.png [FILE.png|"" [SCALE]]
+//                                          finds the paint box on a screenshot, whoever drew
+//                                          the frame, prints the client area as X Y W H and
+//                                          saves it; at a whole SCALE, the screen's bottom
+//                                          may cut the window off
+//   screen_check titlebar SCREEN.png HEIGHT [SCALE]
+//                                          reads the title bar of HEIGHT pixels above that
+//                                          client area: its buttons, the rightmost one's
+//                                          middle, and how dark the caption is
+//   screen_check live SCREEN.png...        finds the paint box on screenshots taken one after
+//                                          the other and checks that no lit part of the fire
+//                                          stayed the same on all of them
 //
 // judge exits with 0 when the picture is right, 1 when it is wrong, and 2 when it is
 // right so far but the balls have not lit the fire yet (worth another look a moment later).
@@ -76,9 +89,8 @@ int Grab(const char* window, const char* file)
         return fail("the window cannot be read");
     // Depth 24 comes as 32-bit 0xRRGGBB pixels, row by row, on the little-endian machines that run the tests.
     const bool whole = xcb_get_image_data_length(image) == width * height * 4;
-    const QImage shot = whole
-        ? QImage(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32).copy()
-        : QImage();
+    const QImage shot
+        = whole ? QImage(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32).copy() : QImage();
     std::free(image);
     if (!whole)
         return fail("not 32 bits per pixel");
@@ -89,8 +101,8 @@ int Grab(const char* window, const char* file)
 }
 
 // The window is the bounding box of every pixel that differs from the desktop's colour (that
-// of at least two corners of the screen: the window may cover one). Client-side decorations add the same border left, right and below, and a
-// title bar above, so the client area sits centred at the bottom of that box.
+// of at least two corners of the screen: the window may cover one). Client-side decorations add the same border left,
+// right and below, and a title bar above, so the client area sits centred at the bottom of that box.
 int Cut(const char* screen, const char* file, double scale)
 {
     // QT_SCALE_FACTOR scales the client area; the frame is drawn in the surface's own pixels.
@@ -123,15 +135,16 @@ int Cut(const char* screen, const char* file, double scale)
     const auto lastColumn = std::find_if(inColumn.rbegin(), inColumn.rend(), many);
     QRect frame;
     if (firstRow != inRow.end() && firstColumn != inColumn.end())
-        frame = QRect(QPoint(static_cast<int>(firstColumn - inColumn.begin()), static_cast<int>(firstRow - inRow.begin())),
+        frame = QRect(
+            QPoint(static_cast<int>(firstColumn - inColumn.begin()), static_cast<int>(firstRow - inRow.begin())),
             QPoint(static_cast<int>(inColumn.rend() - lastColumn) - 1, static_cast<int>(inRow.rend() - lastRow) - 1));
     const int border = (frame.width() - clientWidth) / 2;
     const int titleBar = frame.height() - clientHeight - border;
     std::printf("cut: window frame %d x %d at (%d, %d), borders of %d, title bar of %d pixels\n", frame.width(),
         frame.height(), frame.left(), frame.top(), border, titleBar);
     if (frame.isEmpty() || border < 0 || frame.width() != clientWidth + 2 * border || titleBar <= border) {
-        std::fprintf(stderr, "cut: no frame around a client area of %d x %d with a title bar\n", clientWidth,
-            clientHeight);
+        std::fprintf(
+            stderr, "cut: no frame around a client area of %d x %d with a title bar\n", clientWidth, clientHeight);
         return 1;
     }
     // The buttons sit at the right of the title bar, past the centred caption: count the runs
@@ -164,7 +177,198 @@ int Cut(const char* screen, const char* file, double scale)
     return 0;
 }
 
-int Judge(const char* file)
+// The colour of each drawable heat value as the screen shows it. Several values share a colour
+// (all whites); the hottest reading is kept.
+std::unordered_map<QRgb, int> TableColours()
+{
+    TPaletteOnly fire;
+    fire.BuildPalette();
+    std::unordered_map<QRgb, int> heatOf;
+    for (int heat = 0; heat <= DrawnHeat; ++heat)
+        heatOf[TDrawingSurface::ToDisplay(fire.Palette[heat]) | 0xFF000000u] = heat;
+    return heatOf;
+}
+
+// The paint box on a screenshot: a square of `side` pixels of table colours only, bounded on
+// every side by pixels of other colours (the form's), where the screen's bottom may cut it off.
+QRect FindPaintBox(const QImage& shot, const std::unordered_map<QRgb, int>& heatOf, int side = DrawSize)
+{
+    const auto inTable = [&](int x, int y) { return heatOf.contains(shot.pixel(x, y) | 0xFF000000u); };
+    for (int y = 1; y + 1 < shot.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            run = inTable(x, y) ? run + 1 : 0;
+            if (run != side || (x + 1 < shot.width() && inTable(x + 1, y)))
+                continue;
+            const int left = x + 1 - side;
+            if (left == 0 || x + 1 == shot.width())
+                continue;
+            const int bottom = std::min(y + side, shot.height());
+            bool square = true;
+            for (int row = y; row < bottom && square; ++row) {
+                const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(row));
+                square = !inTable(left - 1, row) && !inTable(left + side, row)
+                    && std::all_of(line + left, line + left + side,
+                        [&](QRgb pixel) { return heatOf.contains(pixel | 0xFF000000u); });
+            }
+            bool above = false;
+            bool below = bottom == shot.height();
+            for (int column = left; column < left + side; ++column) {
+                above = above || !inTable(column, y - 1);
+                below = below || !inTable(column, bottom);
+            }
+            if (square && above && below)
+                return QRect(left, y, side, side);
+        }
+    }
+    return {};
+}
+
+// The client area on a screenshot at a whole scale factor, from its paint box; empty if none.
+QRect FindClient(const QImage& shot, int scale)
+{
+    const QRect box = FindPaintBox(shot, TableColours(), DrawSize * scale);
+    if (box.isEmpty())
+        return {};
+    return QRect(box.left() - AreaLeft * scale, box.top() - AreaTop * scale, ClientWidth * scale, ClientHeight * scale);
+}
+
+QImage ReadShot(const char* screen)
+{
+    const QImage shot = QImage(QString::fromLocal8Bit(screen)).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull())
+        std::fprintf(stderr, "screen_check: cannot read %s\n", screen);
+    return shot;
+}
+
+int Locate(const char* screen, const char* file, int scale)
+{
+    const QImage shot = ReadShot(screen);
+    if (shot.isNull())
+        return 1;
+    const QRect client = FindClient(shot, scale);
+    if (client.isEmpty() || client.left() < 0 || client.top() < 0) {
+        std::fprintf(stderr, "locate: no paint box of %d x %d with its client area on %s\n", DrawSize * scale,
+            DrawSize * scale, screen);
+        return 1;
+    }
+    std::printf("%d %d %d %d\n", client.left(), client.top(), client.width(), client.height());
+    if (file && !shot.copy(client).save(QString::fromLocal8Bit(file), "PNG")) {
+        std::fprintf(stderr, "locate: cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}
+
+// The title bar of `height` pixels right above the client area, whoever drew it: the buttons
+// at its right, past the caption, the middle of the rightmost one, and how dark the caption's
+// darkest pixel is (its grey level, 0 to 255, in the middle of the bar).
+int TitleBar(const char* screen, int height, int scale)
+{
+    const QImage shot = ReadShot(screen);
+    if (shot.isNull())
+        return 1;
+    const QRect client = FindClient(shot, scale);
+    if (client.isEmpty() || client.top() - height < 0) {
+        std::fprintf(stderr, "titlebar: no client area with a title bar of %d pixels above it on screen\n", height);
+        return 1;
+    }
+    const int top = client.top() - height;
+    const int middle = client.left() + client.width() / 2;
+    // The bar's own colour, row by row, where neither caption nor button lies.
+    const int plain = middle + 150;
+    const auto ink = [&](int x, int y) {
+        const QRgb a = shot.pixel(x, y);
+        const QRgb b = shot.pixel(plain, y);
+        return std::abs(qRed(a) - qRed(b)) > 40 || std::abs(qGreen(a) - qGreen(b)) > 40
+            || std::abs(qBlue(a) - qBlue(b)) > 40;
+    };
+    int buttons = 0;
+    int runStart = -1;
+    int lastLeft = -1;
+    int lastRight = -1;
+    for (int x = middle + 120; x <= client.right(); ++x) {
+        bool inked = false;
+        for (int y = top + 2; y < client.top() - 2 && !inked; ++y)
+            inked = ink(x, y);
+        if (inked && runStart < 0) {
+            runStart = x;
+            ++buttons;
+        }
+        if (!inked && runStart >= 0) {
+            lastLeft = runStart;
+            lastRight = x - 1;
+            runStart = -1;
+        }
+    }
+    // What reaches the client area's right edge is the frame's corner or border, not a button.
+    buttons -= runStart >= 0;
+    int darkest = 255;
+    for (int y = top + 2; y < client.top() - 2; ++y)
+        for (int x = middle - 120; x < middle + 120; ++x)
+            darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    std::printf("titlebar: client at %d %d; %d button(s); close box at %d %d; caption ink %d\n", client.left(),
+        client.top(), buttons, lastLeft < 0 ? -1 : (lastLeft + lastRight) / 2, top + height / 2, darkest);
+    return 0;
+}
+
+// The fire changes all over as the balls move and the heat cools, but for the black and the
+// start band, which settles as embers. Over a few seconds a lit pixel here and there may show
+// the same colour throughout; a patch of the screen that has stopped updating shows a whole
+// cell of lit pixels that never change.
+int Live(int count, char* screens[])
+{
+    constexpr int Cell = 16;
+    constexpr int Cells = (DrawSize + Cell - 1) / Cell;
+    constexpr int FewestLit = Cell * Cell / 8; // a cell with fewer lit pixels tells nothing
+    const auto heatOf = TableColours();
+    const QRgb black = TDrawingSurface::ToDisplay(0) | 0xFF000000u;
+    std::vector<QImage> shots;
+    QRect box;
+    for (int i = 0; i < count; ++i) {
+        shots.push_back(ReadShot(screens[i]));
+        const QRect found = shots.back().isNull() ? QRect() : FindPaintBox(shots.back(), heatOf);
+        if (found.isEmpty() || (i > 0 && found != box)) {
+            std::fprintf(stderr, "live: no paint box on %s, or not where it was before\n", screens[i]);
+            return 1;
+        }
+        box = found;
+    }
+    std::vector<int> lit(Cells * Cells), unchanged(Cells * Cells);
+    for (int y = 0; y < BandTop; ++y)
+        for (int x = 0; x < DrawSize; ++x) {
+            const QRgb first = shots[0].pixel(box.left() + x, box.top() + y) | 0xFF000000u;
+            if (first == black)
+                continue;
+            const int cell = y / Cell * Cells + x / Cell;
+            ++lit[cell];
+            unchanged[cell] += std::all_of(shots.begin() + 1, shots.end(),
+                [&](const QImage& shot) { return (shot.pixel(box.left() + x, box.top() + y) | 0xFF000000u) == first; });
+        }
+    int frozenCells = 0;
+    int litCells = 0;
+    int unchangedPixels = 0;
+    QRect frozen;
+    for (int cell = 0; cell < Cells * Cells; ++cell) {
+        unchangedPixels += unchanged[cell];
+        if (lit[cell] < FewestLit)
+            continue;
+        ++litCells;
+        if (unchanged[cell] * 10 >= lit[cell] * 9) {
+            ++frozenCells;
+            frozen |= QRect(cell % Cells * Cell, cell / Cells * Cell, Cell, Cell);
+        }
+    }
+    std::printf("live: %d lit pixels unchanged on all %d screenshots; %d of %d lit cells of %d x %d frozen",
+        unchangedPixels, count, frozenCells, litCells, Cell, Cell);
+    if (frozenCells > 0)
+        std::printf(
+            ", within (%d, %d) %d x %d of the box", frozen.left(), frozen.top(), frozen.width(), frozen.height());
+    std::printf("\n");
+    return frozenCells > 0 ? 1 : 0;
+}
+
+int Judge(const char* file, bool anyTime)
 {
     const QImage shot = QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
@@ -177,13 +381,7 @@ int Judge(const char* file)
         return 1;
     }
 
-    // The colour of each drawable heat value as the screen shows it. Several values share
-    // a colour (all whites); the hottest reading is kept.
-    TPaletteOnly fire;
-    fire.BuildPalette();
-    std::unordered_map<QRgb, int> heatOf;
-    for (int heat = 0; heat <= DrawnHeat; ++heat)
-        heatOf[TDrawingSurface::ToDisplay(fire.Palette[heat]) | 0xFF000000u] = heat;
+    const auto heatOf = TableColours();
 
     int foreign = 0;
     int hot = 0;
@@ -213,8 +411,9 @@ int Judge(const char* file)
     if (foreign > 0)
         return 1;
     // The band glows red and then settles as dark embers within a few ticks, so its whole
-    // width stays lit. Each ball's rings cover about 200 cells, drawn white on the next tick.
-    if (bandColumnsLit < DrawSize)
+    // width stays lit for a while; a picture taken "later" may show it cooled. Each ball's rings
+    // cover about 200 cells, drawn white on the next tick.
+    if (bandColumnsLit < DrawSize && !anyTime)
         return 2;
     if (hot < 16 * 100)
         return 2;
@@ -233,8 +432,19 @@ int main(int argc, char* argv[])
     if (argc == 4 && std::string_view(argv[1]) == "grab")
         return Grab(argv[2], argv[3]);
     if (argc == 3 && std::string_view(argv[1]) == "judge")
-        return Judge(argv[2]);
-    std::fputs("usage: screen_check caption | size | grab WINDOW-ID FILE.png | cut SCREEN.png FILE.png [SCALE] | judge FILE.png\n",
+        return Judge(argv[2], false);
+    if (argc == 4 && std::string_view(argv[1]) == "judge" && std::string_view(argv[3]) == "later")
+        return Judge(argv[2], true);
+    if ((argc == 3 || argc == 4 || argc == 5) && std::string_view(argv[1]) == "locate")
+        return Locate(argv[2], argc >= 4 && *argv[3] ? argv[3] : nullptr, argc == 5 ? std::atoi(argv[4]) : 1);
+    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "titlebar")
+        return TitleBar(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 1);
+    if (argc >= 4 && std::string_view(argv[1]) == "live")
+        return Live(argc - 2, argv + 2);
+    std::fputs("usage: screen_check caption | size | grab WINDOW-ID FILE.png | cut SCREEN.png FILE.png [SCALE]\n"
+               "       | judge FILE.png [later]\n"
+               "       | locate SCREEN.png [FILE.png|\"\" [SCALE]] | titlebar SCREEN.png HEIGHT [SCALE]\n"
+               "       | live SCREEN.png SCREEN.png...\n",
         stderr);
     return 1;
 }
