@@ -109,8 +109,14 @@ protected:
 
 private:
     // Closing hides the window, and with it goes this decoration, so not while Qt is still
-    // inside it handing on the input.
-    void CloseLater() { QMetaObject::invokeMethod(window(), &QWindow::close, Qt::QueuedConnection); }
+    // inside it handing on the input. The call names the window itself: a widget's window
+    // hands the queued call's event on to its widget, which would then run a member function
+    // of QWindow on an object that is no QWindow.
+    void CloseLater()
+    {
+        QWindow* const target = window();
+        QMetaObject::invokeMethod(target, [target] { target->close(); }, Qt::QueuedConnection);
+    }
     QSize Size() const { return FrameSize.isEmpty() ? window()->frameGeometry().size() : FrameSize; }
     QRectF Content() const
     {
