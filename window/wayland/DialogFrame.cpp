@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QWindow>
 
+#include <qpa/qplatformwindow.h>
+
 namespace {
 constexpr int Border = 3;
 constexpr int TitleBar = 30;
@@ -73,7 +75,10 @@ protected:
             qRound(device->height() / device->devicePixelRatioF()));
         const QSize size = FrameSize;
         const QPalette palette = QGuiApplication::palette();
-        const bool active = window()->isActive();
+        // The Wayland window's own state: Qt repaints the frame as soon as the keyboard focus
+        // comes or goes, but tells the QWindow only after a round trip to the compositor, so
+        // QWindow::isActive() would still give the state before the change.
+        const bool active = window()->handle() && window()->handle()->isActive();
         const QColor ink = palette.color(active ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
         QPainter painter(device);
         // Only the frame: the window's content lies inside it in the same buffer.
