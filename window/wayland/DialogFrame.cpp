@@ -2,6 +2,8 @@
 // A client-side decoration for Qt 6.4's Wayland client that shows what a dialog frame has: the
 // icon, the caption and a close box. Qt's own decoration always draws minimise and maximise
 // buttons too, and on a window of fixed size a maximise button that does nothing is a fault.
+// Qt 6.4 also tells the compositor the window's smallest and largest sizes without the frame,
+// while the window's geometry includes it; this frame adds its margins to them.
 
 #include "QtWaylandClient64.h"
 
@@ -17,7 +19,12 @@
 #include <QSize>
 #include <QWindow>
 
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
+
+#include <wayland-client.h>
+
+#include <cstdint>
 
 namespace {
 constexpr int Border = 3;
@@ -27,6 +34,9 @@ constexpr int Spacing = 5;
 constexpr int CloseSize = 18;
 constexpr int CloseRightMargin = 8;
 constexpr int CaptionPixels = 14;
+// The xdg_toplevel requests that set the size hints, by their opcodes in xdg-shell.
+constexpr std::uint32_t XdgToplevelSetMaxSize = 7;
+constexpr std::uint32_t XdgToplevelSetMinSize = 8;
 
 class TDialogFrame final : public QtWaylandClient::QWaylandAbstractDecoration {
 public:
@@ -74,6 +84,7 @@ protected:
         FrameSize = QSize(qRound(device->width() / device->devicePixelRatioF()),
             qRound(device->height() / device->devicePixelRatioF()));
         const QSize size = FrameSize;
+        SendSizeHints();
         const QPalette palette = QGuiApplication::palette();
         // The Wayland window's own state: Qt repaints the frame as soon as the keyboard focus
         // comes or goes, but tells the QWindow only after a round trip to the compositor, so
@@ -120,7 +131,35 @@ private:
     void CloseLater()
     {
         QWindow* const target = window();
-        QMetaObject::invokeMethod(target, [target] { target->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target] { target->close(); }, Qt::QueuedConnection);
+    }
+    // The size hints go with the commit of the buffer being painted. Qt sends the window's
+    // own minimum and maximum sizes when it makes the toplevel (and again whenever they
+    // change), so they are sent after each of its, to the toplevel that is there.
+    void SendSizeHints()
+    {
+        const QPlatformWindow* platform = window()->handle();
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        auto* toplevel = platform && native
+            ? static_cast<wl_proxy*>(native->nativeResourceForWindow("xdg_toplevel", window()))
+            : nullptr;
+        if (!toplevel)
+            return;
+        const QMargins frame = margins(ShadowsExcluded);
+        const QSize least = platform->windowMinimumSize().grownBy(frame);
+        // No largest size is 0 in xdg-shell.
+        const QSize most = platform->windowMaximumSize();
+        const QSize largest(most.width() >= QWINDOWSIZE_MAX ? 0 : most.width() + frame.left() + frame.right(),
+            most.height() >= QWINDOWSIZE_MAX ? 0 : most.height() + frame.top() + frame.bottom());
+        if (toplevel == HintedToplevel && least == SentMinimum && largest == SentMaximum)
+            return;
+        const std::uint32_t version = wl_proxy_get_version(toplevel);
+        wl_proxy_marshal_flags(toplevel, XdgToplevelSetMinSize, nullptr, version, 0, least.width(), least.height());
+        wl_proxy_marshal_flags(toplevel, XdgToplevelSetMaxSize, nullptr, version, 0, largest.width(), largest.height());
+        HintedToplevel = toplevel;
+        SentMinimum = least;
+        SentMaximum = largest;
     }
     QSize Size() const { return FrameSize.isEmpty() ? window()->frameGeometry().size() : FrameSize; }
     QRectF Content() const
@@ -136,6 +175,9 @@ private:
 
     bool ClosePressed { false };
     QSize FrameSize; // in the surface's pixels, as at the last paint
+    const wl_proxy* HintedToplevel { nullptr };
+    QSize SentMinimum;
+    QSize SentMaximum;
 };
 } // namespace
 
