@@ -36,6 +36,9 @@ ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config fonts-liberation2 "${A
 # xscreensaver, which hosts the program as a hack, and procps for pgrep.
 ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils python3 weston qt6-wayland
     xwayland fonts-dejavu-core xscreensaver procps)
+# openbox, a window manager that honours a window's asked-for position to the pixel, for the
+# placement tests under a real window manager.
+ARDELUME_TEST_PACKAGES+=(openbox)
 # What re-rendering the PNGs of the icon and the Close glyph from their SVGs needs
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.

@@ -69,15 +69,21 @@ void TForm::showEvent(QShowEvent* event)
     // The show event comes before the window is mapped, so the move puts it in place at
     // once; a top-level's position is that of its frame. The frame is centred where its size
     // is known by now; on X11 it is known only once the window manager has framed the window,
-    // so there the client area is centred. Where the screen is too small for the window, its
-    // top and left edges go on the screen's, so that the title bar can still be reached.
+    // so there the client area is centred, and the window manager keeps the client where it is
+    // asked to be (static gravity). Where the screen is too small for the window, its top and
+    // left edges go on the screen's, and the window manager is asked to put its frame's
+    // corner there (north-west gravity), so that the title bar can still be reached.
     if (!Centred && !event->spontaneous() && isWindow()) {
         Centred = true;
         if (const QScreen* shown = screen()) {
             const QRect area = shown->availableGeometry();
             const QSize outer = frameGeometry().size();
-            move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+            const QPoint place(area.left() + std::max(0, (area.width() - outer.width()) / 2),
                 area.top() + std::max(0, (area.height() - outer.height()) / 2));
+            move(place);
+            QWindow* handle = windowHandle();
+            if (handle && (outer.width() > area.width() || outer.height() > area.height()))
+                handle->setFramePosition(place);
         }
     }
     QWidget::showEvent(event);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 #include "DisplayCheck.h"
+#include "ExitWatchdog.h"
 #include "FireIcon.h"
 #include "ScreenHack.h"
 #include "Unit1.h"
@@ -9,8 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -36,6 +36,9 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
 
+    // Declared before the application, so that its watch goes on until the application is
+    // gone.
+    TExitWatchdog watchdog;
     ChooseWaylandPlugins();
     BeginOpeningDisplay(count, arguments.data());
     QApplication application(count, arguments.data());
@@ -55,15 +58,11 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     // The event loop ends when the last window closes, with code 0.
     const int code = QApplication::exec();
     Form1 = nullptr;
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        // Qt 6.4's Wayland client can wait for ever in taking down its connection: its event
-        // thread sits in wl_display_read_events for a reader that never comes, and the
-        // application's destructor waits for that thread. The window is gone and the program
-        // writes nothing, so it ends here, as the compositor sees a client that disconnects.
-        form.reset();
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    // Taking down Qt's Wayland connection can hang (ExitWatchdog.h); the window is gone by
+    // then, and a couple of seconds are far more than a normal teardown takes.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        watchdog.Arm(code, std::chrono::seconds(2));
+    form.reset();
     return code;
 }
 } // namespace

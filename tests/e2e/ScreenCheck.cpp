@@ -9,6 +9,10 @@
 //                                          has one button only, and saves its client area
 //   screen_check judge FILE.png [later]    checks the picture of the main window; "later",
 //                                          past the start, when the band may have cooled
+//   screen_check close-box SCREEN.png      prints where the one framed window's close box is
+//   screen_check title-ink SCREEN.png active|inactive
+//                                          checks that the frame's caption and close box are
+//                                          drawn as those of an active (or inactive) window
 //   screen_check locate SCREEN.png [FILE.png|"" [SCALE]]
 //                                          finds the paint box on a screenshot, whoever drew
 //                                          the frame, prints the client area as X Y W H and
@@ -39,6 +43,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -103,16 +108,22 @@ int Grab(const char* window, const char* file)
 // The window is the bounding box of every pixel that differs from the desktop's colour (that
 // of at least two corners of the screen: the window may cover one). Client-side decorations add the same border left,
 // right and below, and a title bar above, so the client area sits centred at the bottom of that box.
-int Cut(const char* screen, const char* file, double scale)
+struct TFrame {
+    QRect Outline;
+    int Border { 0 };
+    int TitleBar { 0 };
+    QRect ClientArea;
+    /// The columns at the right of the title bar that show anything but the bar's own colour,
+    /// one rectangle per button, as high as the bar's inner band.
+    std::vector<QRect> Buttons;
+};
+
+/// The one framed window on a screenshot of a plain desktop, or nothing (and why, on stderr).
+std::optional<TFrame> FindFrame(const QImage& shot, double scale, const char* command)
 {
     // QT_SCALE_FACTOR scales the client area; the frame is drawn in the surface's own pixels.
     const int clientWidth = static_cast<int>(std::lround(ClientWidth * scale));
     const int clientHeight = static_cast<int>(std::lround(ClientHeight * scale));
-    const QImage shot = QImage(QString::fromLocal8Bit(screen)).convertToFormat(QImage::Format_RGB32);
-    if (shot.isNull()) {
-        std::fprintf(stderr, "cut: cannot read %s\n", screen);
-        return 1;
-    }
     const QRgb corners[] = { shot.pixel(0, 0), shot.pixel(shot.width() - 1, 0), shot.pixel(0, shot.height() - 1),
         shot.pixel(shot.width() - 1, shot.height() - 1) };
     const QRgb desktop = corners[0] == corners[1] || corners[0] == corners[2] ? corners[0] : corners[3];
@@ -133,45 +144,131 @@ int Cut(const char* screen, const char* file, double scale)
     const auto lastRow = std::find_if(inRow.rbegin(), inRow.rend(), many);
     const auto firstColumn = std::find_if(inColumn.begin(), inColumn.end(), many);
     const auto lastColumn = std::find_if(inColumn.rbegin(), inColumn.rend(), many);
-    QRect frame;
+    TFrame found;
+    QRect& frame = found.Outline;
     if (firstRow != inRow.end() && firstColumn != inColumn.end())
         frame = QRect(
             QPoint(static_cast<int>(firstColumn - inColumn.begin()), static_cast<int>(firstRow - inRow.begin())),
             QPoint(static_cast<int>(inColumn.rend() - lastColumn) - 1, static_cast<int>(inRow.rend() - lastRow) - 1));
     const int border = (frame.width() - clientWidth) / 2;
     const int titleBar = frame.height() - clientHeight - border;
-    std::printf("cut: window frame %d x %d at (%d, %d), borders of %d, title bar of %d pixels\n", frame.width(),
+    std::printf("%s: window frame %d x %d at (%d, %d), borders of %d, title bar of %d pixels\n", command, frame.width(),
         frame.height(), frame.left(), frame.top(), border, titleBar);
     if (frame.isEmpty() || border < 0 || frame.width() != clientWidth + 2 * border || titleBar <= border) {
-        std::fprintf(
-            stderr, "cut: no frame around a client area of %d x %d with a title bar\n", clientWidth, clientHeight);
-        return 1;
+        std::fprintf(stderr, "%s: no frame around a client area of %d x %d with a title bar\n", command, clientWidth,
+            clientHeight);
+        return std::nullopt;
     }
-    // The buttons sit at the right of the title bar, past the centred caption: count the runs
-    // of columns there that show anything but the bar's own colour.
+    found.Border = border;
+    found.TitleBar = titleBar;
+    found.ClientArea = QRect(frame.left() + border, frame.top() + titleBar, clientWidth, clientHeight);
+    // The buttons sit at the right of the title bar, past the centred caption: the runs of
+    // columns there that show anything but the bar's own colour.
     const int bandTop = frame.top() + 4;
     const int bandBottom = frame.top() + titleBar - 4;
     const int from = frame.left() + frame.width() / 2 + 120;
     const int to = frame.right() - border;
     const QRgb bar = shot.pixel(from, frame.top() + 2);
-    int buttons = 0;
     bool inButton = false;
     for (int x = from; x < to; ++x) {
         bool ink = false;
         for (int y = bandTop; y < bandBottom; ++y)
             ink = ink || shot.pixel(x, y) != bar;
-        buttons += ink && !inButton;
+        if (ink && !inButton)
+            found.Buttons.emplace_back(x, bandTop, 1, bandBottom - bandTop);
+        else if (ink)
+            found.Buttons.back().setRight(x);
         inButton = ink;
     }
-    std::printf("cut: %d button(s) at the right of the title bar\n", buttons);
-    // A fixed dialog frame closes, and neither minimises nor maximises.
-    if (buttons != 1) {
-        std::fprintf(stderr, "cut: the title bar shows %d buttons, not the close box alone\n", buttons);
-        return 1;
+    std::printf("%s: %zu button(s) at the right of the title bar\n", command, found.Buttons.size());
+    return found;
+}
+
+QImage ReadShot(const char* screen, const char* command)
+{
+    QImage shot = QImage(QString::fromLocal8Bit(screen)).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull())
+        std::fprintf(stderr, "%s: cannot read %s\n", command, screen);
+    return shot;
+}
+
+/// The one framed window's title bar has exactly one button: a fixed dialog frame closes,
+/// and neither minimises nor maximises.
+std::optional<TFrame> FindDialogFrame(const QImage& shot, double scale, const char* command)
+{
+    std::optional<TFrame> frame = FindFrame(shot, scale, command);
+    if (frame && frame->Buttons.size() != 1) {
+        std::fprintf(
+            stderr, "%s: the title bar shows %zu buttons, not the close box alone\n", command, frame->Buttons.size());
+        return std::nullopt;
     }
-    const QImage client = shot.copy(frame.left() + border, frame.top() + titleBar, clientWidth, clientHeight);
+    return frame;
+}
+
+int Cut(const char* screen, const char* file, double scale)
+{
+    const QImage shot = ReadShot(screen, "cut");
+    const std::optional<TFrame> frame = shot.isNull() ? std::nullopt : FindDialogFrame(shot, scale, "cut");
+    if (!frame)
+        return 1;
+    const QImage client = shot.copy(frame->ClientArea);
     if (!client.save(QString::fromLocal8Bit(file), "PNG")) {
         std::fprintf(stderr, "cut: cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}
+
+/// Prints the middle of the close box as "X Y", in the screenshot's pixels, on the last line.
+int CloseBox(const char* screen)
+{
+    const QImage shot = ReadShot(screen, "close-box");
+    const std::optional<TFrame> frame = shot.isNull() ? std::nullopt : FindDialogFrame(shot, 1.0, "close-box");
+    if (!frame)
+        return 1;
+    const QRect box = frame->Buttons.front();
+    std::fprintf(stderr, "close-box: the close box's ink spans columns %d to %d\n", box.left(), box.right());
+    return std::printf("%d %d\n", box.center().x(), box.center().y()) < 0;
+}
+
+int Lightness(QRgb pixel) { return qGray(pixel); }
+
+/// Whether the caption and the close box are drawn in the ink of an active window (dark) or
+/// of an inactive one (grey): judged by the darkest pixel of each, the middle of a stroke.
+int TitleInk(const char* screen, std::string_view state)
+{
+    if (state != "active" && state != "inactive") {
+        std::fprintf(stderr, "title-ink: the state is active or inactive, not %.*s\n", static_cast<int>(state.size()),
+            state.data());
+        return 1;
+    }
+    const QImage shot = ReadShot(screen, "title-ink");
+    const std::optional<TFrame> frame = shot.isNull() ? std::nullopt : FindDialogFrame(shot, 1.0, "title-ink");
+    if (!frame)
+        return 1;
+    const QRect box = frame->Buttons.front();
+    // The caption lies between the icon and the close box; the icon is left out.
+    const QRect caption(
+        QPoint(frame->Outline.left() + frame->Border + 40, box.top()), QPoint(box.left() - 6, box.bottom()));
+    const auto darkest = [&](const QRect& part) {
+        int least = 255;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                least = std::min(least, Lightness(shot.pixel(x, y)));
+        return least;
+    };
+    const int captionInk = darkest(caption);
+    const int closeInk = darkest(box);
+    std::printf("title-ink: the darkest caption pixel has a lightness of %d, the close box's %d (of 255)\n", captionInk,
+        closeInk);
+    // An active window's ink is black or nearly; an inactive one's a mid grey, which stands
+    // out from the bar but is far from black.
+    constexpr int DarkAtMost = 64;
+    constexpr int GreyFrom = 96;
+    const auto is = [&](int ink) { return state == "active" ? ink <= DarkAtMost : ink >= GreyFrom && ink < 224; };
+    if (!is(captionInk) || !is(closeInk)) {
+        std::fprintf(stderr, "title-ink: the caption and the close box are not drawn as those of an %.*s window\n",
+            static_cast<int>(state.size()), state.data());
         return 1;
     }
     return 0;
@@ -233,17 +330,9 @@ QRect FindClient(const QImage& shot, int scale)
     return QRect(box.left() - AreaLeft * scale, box.top() - AreaTop * scale, ClientWidth * scale, ClientHeight * scale);
 }
 
-QImage ReadShot(const char* screen)
-{
-    const QImage shot = QImage(QString::fromLocal8Bit(screen)).convertToFormat(QImage::Format_RGB32);
-    if (shot.isNull())
-        std::fprintf(stderr, "screen_check: cannot read %s\n", screen);
-    return shot;
-}
-
 int Locate(const char* screen, const char* file, int scale)
 {
-    const QImage shot = ReadShot(screen);
+    const QImage shot = ReadShot(screen, "screen_check");
     if (shot.isNull())
         return 1;
     const QRect client = FindClient(shot, scale);
@@ -265,7 +354,7 @@ int Locate(const char* screen, const char* file, int scale)
 // darkest pixel is (its grey level, 0 to 255, in the middle of the bar).
 int TitleBar(const char* screen, int height, int scale)
 {
-    const QImage shot = ReadShot(screen);
+    const QImage shot = ReadShot(screen, "screen_check");
     if (shot.isNull())
         return 1;
     const QRect client = FindClient(shot, scale);
@@ -326,7 +415,7 @@ int Live(int count, char* screens[])
     std::vector<QImage> shots;
     QRect box;
     for (int i = 0; i < count; ++i) {
-        shots.push_back(ReadShot(screens[i]));
+        shots.push_back(ReadShot(screens[i], "live"));
         const QRect found = shots.back().isNull() ? QRect() : FindPaintBox(shots.back(), heatOf);
         if (found.isEmpty() || (i > 0 && found != box)) {
             std::fprintf(stderr, "live: no paint box on %s, or not where it was before\n", screens[i]);
@@ -441,8 +530,12 @@ int main(int argc, char* argv[])
         return TitleBar(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 1);
     if (argc >= 4 && std::string_view(argv[1]) == "live")
         return Live(argc - 2, argv + 2);
+    if (argc == 3 && std::string_view(argv[1]) == "close-box")
+        return CloseBox(argv[2]);
+    if (argc == 4 && std::string_view(argv[1]) == "title-ink")
+        return TitleInk(argv[2], argv[3]);
     std::fputs("usage: screen_check caption | size | grab WINDOW-ID FILE.png | cut SCREEN.png FILE.png [SCALE]\n"
-               "       | judge FILE.png [later]\n"
+               "       | judge FILE.png [later] | close-box SCREEN.png | title-ink SCREEN.png active|inactive\n"
                "       | locate SCREEN.png [FILE.png|\"\" [SCALE]] | titlebar SCREEN.png HEIGHT [SCALE]\n"
                "       | live SCREEN.png SCREEN.png...\n",
         stderr);

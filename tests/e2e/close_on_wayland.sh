@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The real program on Wayland, closed with Enter as a user closes it. Headless Weston has no
-# seat that could deliver a key, so this Weston runs as a window on the X display it is given
-# (with_xvfb.sh), and that display's keyboard is its seat's. The test finds the program's
-# window on Weston's output, waits for the fire, presses Enter in Weston's window and checks
-# that the program ends with exit code 0.
+# The real program on Wayland, closed as a user closes it. Headless Weston has no seat that
+# could deliver a key or a click, so this Weston runs as a window on the X display it is
+# given (with_xvfb.sh), and that display's keyboard and pointer are its seat's. The test finds
+# the program's window on Weston's output, waits for the fire, closes the window one WAY and
+# checks that the program ends with exit code 0:
+#   enter      Enter, pressed in Weston's window;
+#   close-box  a click on the frame's close box, where the picture shows it;
+#   focus      first the frame's active state, read from the picture as the keyboard focus
+#              comes and goes (Weston's seat loses it when its X window loses the X focus),
+#              then Enter.
 #
-#   close_on_wayland.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR      (DISPLAY names the X server)
+#   close_on_wayland.sh ARDELUME SCREEN_CHECK ARTEFACT_DIR [WAY]      (DISPLAY names the X server)
 set -uo pipefail
 
 program=$1
 check=$2
-out=$3/close_on_wayland
+way=${4:-enter}
+out=$3/close_on_wayland${4:+_$4}
 mkdir -p "$out"
 rm -f "$out"/*.png
 
-test_name=close-on-wayland
+test_name=close-on-wayland${4:+-$4}
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"
 new_runtime
@@ -51,11 +57,50 @@ burning() {
 poll 30 burning || fail "no window with the fire on Weston's output: $(cat "$out/cut.log"); last picture: $out/output.png"
 echo "close-on-wayland: the window burns on Weston's output"
 
-xdotool windowfocus --sync "$output" || fail "could not focus Weston's window"
-xdotool key --clearmodifiers Return
-poll 20 exited || fail "the program did not end on Enter"
+# Reads the frame's caption and close box from a fresh picture of Weston's output.
+inked_as() {
+    running
+    "$check" grab "$output" "$out/output.png" 2>/dev/null &&
+        "$check" title-ink "$out/output.png" "$1" >"$out/ink.log" 2>&1
+}
+focus_and_see() { # WINDOW STATE
+    xdotool windowfocus --sync "$1" || fail "could not focus X window $1"
+    poll 10 inked_as "$2" || fail "the frame is not drawn as that of an $2 window: $(cat "$out/ink.log"); picture: $out/output.png"
+    cp "$out/output.png" "$out/$2_$3.png"
+    echo "close-on-wayland: the frame shows the window $2 ($3): $(grep lightness "$out/ink.log")"
+}
+
+case $way in
+enter | focus)
+    if [ "$way" = focus ]; then
+        # Another X client's window, beside Weston's, to take the X focus away.
+        xmessage -geometry +1290+10 other >/dev/null 2>&1 &
+        owned_pids+=($!)
+        find_other() { other=$(xdotool search --onlyvisible --class '^Xmessage$' 2>/dev/null | head -n1) && [ -n "$other" ]; }
+        poll 20 find_other || fail "no other X window to move the focus to"
+        # Each change is read at once and again after the next one: a frame one focus change
+        # behind shows the state before it.
+        focus_and_see "$output" active first
+        focus_and_see "$other" inactive first
+        focus_and_see "$output" active again
+        focus_and_see "$other" inactive again
+    fi
+    xdotool windowfocus --sync "$output" || fail "could not focus Weston's window"
+    xdotool key --clearmodifiers Return
+    what=Enter
+    ;;
+close-box)
+    "$check" close-box "$out/output.png" >"$out/close-box.txt" 2>"$out/close-box.log" ||
+        fail "no close box on the picture: $(cat "$out/close-box.log")"
+    read -r box_x box_y < <(tail -n1 "$out/close-box.txt")
+    xdotool mousemove --window "$output" --sync "$box_x" "$box_y" click 1
+    what="a click on the close box at ($box_x, $box_y)"
+    ;;
+*) fail "no such way of closing: $way" ;;
+esac
+poll 20 exited || fail "the program did not end on $what"
 wait "$app_pid"
 code=$?
 app_pid=
 [ "$code" -eq 0 ] || fail "the program exited with code $code: $(cat "$out/ardelume.log")"
-echo "close-on-wayland: Enter closed the program with exit code 0"
+echo "close-on-wayland: $what closed the program with exit code 0"

@@ -52,7 +52,9 @@ echo "e2e-wayland: Weston on $socket"
 # Nothing of the machine's own choices of integration, decoration or scale reaches the program.
 wayland=(env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DISABLE_WINDOWDECORATION
     -u QT_WAYLAND_DECORATION -u QT_SCALE_FACTOR -u QT_PLUGIN_PATH XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket")
-"${wayland[@]}" QT_QPA_PLATFORM=wayland ${scale:+QT_SCALE_FACTOR=$scale} "$program" 2>"$out/ardelume_wayland.log" &
+# WAYLAND_DEBUG=client logs the requests the program sends, for the check of its size hints.
+"${wayland[@]}" QT_QPA_PLATFORM=wayland ${scale:+QT_SCALE_FACTOR=$scale} WAYLAND_DEBUG=client "$program" \
+    2>"$out/ardelume_wayland.log" &
 app_pid=$!
 
 running() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$out/ardelume_wayland.log")"; }
@@ -82,6 +84,17 @@ gl=$(grep -o -E '[^ ]*/(libEGL_mesa|libLLVM|libgallium|dri/|libqt-plugin-wayland
     "/proc/$app_pid/maps" | sort -u | tr '\n' ' ')
 [ -z "$gl" ] || fail "the program has loaded Qt's EGL integration or a GL driver: $gl"
 echo "e2e-wayland: neither Qt's EGL integration nor a GL driver loaded"
+
+# The window's smallest and largest sizes, as last sent, are its geometry's as last sent, frame
+# and all: a compositor that holds the window to them asks for a size the client never takes.
+last_request() { grep -E -o " -> $1\([0-9, -]*\)" "$out/ardelume_wayland.log" | tail -n1 | sed 's/.*(//; s/)//; s/ //g'; }
+geometry=$(last_request 'xdg_surface@[0-9]+\.set_window_geometry')
+minimum=$(last_request 'xdg_toplevel@[0-9]+\.set_min_size')
+maximum=$(last_request 'xdg_toplevel@[0-9]+\.set_max_size')
+size=${geometry#*,*,}
+echo "e2e-wayland: window geometry $geometry, minimum size $minimum, maximum size $maximum"
+[ -n "$geometry" ] && [ "$minimum" = "$size" ] && [ "$maximum" = "$size" ] ||
+    fail "the size hints ($minimum to $maximum) are not the window geometry's size ($size)"
 
 running
 kill "$app_pid"

@@ -11,6 +11,11 @@
 # when starting the program, empty it once it has been waited for) and every server started
 # here, and removes the folders made here.
 
+# No D-Bus session bus for what the tests start: where none is running, libdbus launches one
+# for Qt on the test's X display (dbus-launch, where dbus-x11 is installed), one more client of
+# that display, which outlives the program. An address that leads nowhere makes Qt go without.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ardelume-tests-have-no-session-bus
+
 owned_pids=()
 owned_files=()
 app_pid=

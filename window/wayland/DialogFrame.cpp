@@ -2,6 +2,8 @@
 // A client-side decoration for Qt 6.4's Wayland client that shows what a dialog frame has: the
 // icon, the caption and a close box. Qt's own decoration always draws minimise and maximise
 // buttons too, and on a window of fixed size a maximise button that does nothing is a fault.
+// Qt 6.4 also tells the compositor the window's smallest and largest sizes without the frame,
+// while the window's geometry includes it; this frame adds its margins to them.
 
 #include "QtWaylandClient64.h"
 
@@ -17,6 +19,13 @@
 #include <QSize>
 #include <QWindow>
 
+#include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
+
+#include <wayland-client.h>
+
+#include <cstdint>
+
 namespace {
 constexpr int Border = 3;
 constexpr int TitleBar = 30;
@@ -25,6 +34,9 @@ constexpr int Spacing = 5;
 constexpr int CloseSize = 18;
 constexpr int CloseRightMargin = 8;
 constexpr int CaptionPixels = 14;
+// The xdg_toplevel requests that set the size hints, by their opcodes in xdg-shell.
+constexpr std::uint32_t XdgToplevelSetMaxSize = 7;
+constexpr std::uint32_t XdgToplevelSetMinSize = 8;
 
 class TDialogFrame final : public QtWaylandClient::QWaylandAbstractDecoration {
 public:
@@ -72,8 +84,12 @@ protected:
         FrameSize = QSize(qRound(device->width() / device->devicePixelRatioF()),
             qRound(device->height() / device->devicePixelRatioF()));
         const QSize size = FrameSize;
+        SendSizeHints();
         const QPalette palette = QGuiApplication::palette();
-        const bool active = window()->isActive();
+        // The Wayland window's own state: Qt repaints the frame as soon as the keyboard focus
+        // comes or goes, but tells the QWindow only after a round trip to the compositor, so
+        // QWindow::isActive() would still give the state before the change.
+        const bool active = window()->handle() && window()->handle()->isActive();
         const QColor ink = palette.color(active ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
         QPainter painter(device);
         // Only the frame: the window's content lies inside it in the same buffer.
@@ -109,8 +125,42 @@ protected:
 
 private:
     // Closing hides the window, and with it goes this decoration, so not while Qt is still
-    // inside it handing on the input.
-    void CloseLater() { QMetaObject::invokeMethod(window(), &QWindow::close, Qt::QueuedConnection); }
+    // inside it handing on the input. The call names the window itself: a widget's window
+    // hands the queued call's event on to its widget, which would then run a member function
+    // of QWindow on an object that is no QWindow.
+    void CloseLater()
+    {
+        QWindow* const target = window();
+        QMetaObject::invokeMethod(
+            target, [target] { target->close(); }, Qt::QueuedConnection);
+    }
+    // The size hints go with the commit of the buffer being painted. Qt sends the window's
+    // own minimum and maximum sizes when it makes the toplevel (and again whenever they
+    // change), so they are sent after each of its, to the toplevel that is there.
+    void SendSizeHints()
+    {
+        const QPlatformWindow* platform = window()->handle();
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        auto* toplevel = platform && native
+            ? static_cast<wl_proxy*>(native->nativeResourceForWindow("xdg_toplevel", window()))
+            : nullptr;
+        if (!toplevel)
+            return;
+        const QMargins frame = margins(ShadowsExcluded);
+        const QSize least = platform->windowMinimumSize().grownBy(frame);
+        // No largest size is 0 in xdg-shell.
+        const QSize most = platform->windowMaximumSize();
+        const QSize largest(most.width() >= QWINDOWSIZE_MAX ? 0 : most.width() + frame.left() + frame.right(),
+            most.height() >= QWINDOWSIZE_MAX ? 0 : most.height() + frame.top() + frame.bottom());
+        if (toplevel == HintedToplevel && least == SentMinimum && largest == SentMaximum)
+            return;
+        const std::uint32_t version = wl_proxy_get_version(toplevel);
+        wl_proxy_marshal_flags(toplevel, XdgToplevelSetMinSize, nullptr, version, 0, least.width(), least.height());
+        wl_proxy_marshal_flags(toplevel, XdgToplevelSetMaxSize, nullptr, version, 0, largest.width(), largest.height());
+        HintedToplevel = toplevel;
+        SentMinimum = least;
+        SentMaximum = largest;
+    }
     QSize Size() const { return FrameSize.isEmpty() ? window()->frameGeometry().size() : FrameSize; }
     QRectF Content() const
     {
@@ -125,6 +175,9 @@ private:
 
     bool ClosePressed { false };
     QSize FrameSize; // in the surface's pixels, as at the last paint
+    const wl_proxy* HintedToplevel { nullptr };
+    QSize SentMinimum;
+    QSize SentMaximum;
 };
 } // namespace
 
