@@ -39,6 +39,10 @@ ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-uti
 # openbox, a window manager that honours a window's asked-for position to the pixel, for the
 # placement tests under a real window manager.
 ARDELUME_TEST_PACKAGES+=(openbox)
+# The desktops that the end-to-end tests drive the program on (tests/e2e/on_desktop.sh): mutter,
+# kwin_wayland with its Breeze frame, sway, xfwm4, openbox and metacity, and dbus-run-session
+# for those that want a session bus. Only the tests need them.
+ARDELUME_TEST_PACKAGES+=(mutter kwin-wayland kwin-style-breeze sway xfwm4 metacity dbus-daemon)
 # What re-rendering the PNGs of the icon and the Close glyph from their SVGs needs
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.
