@@ -20,10 +20,19 @@
 #   - a click on the close box ends the program with 0, and so does Enter;
 #   - at QT_SCALE_FACTOR 2 on the 1280 x 1024 screen, the whole title bar is on screen.
 #
-#   on_desktop.sh DESKTOP ARDELUME SCREEN_CHECK ARTEFACT_DIR
+#   on_desktop.sh [--measure SECONDS] DESKTOP ARDELUME SCREEN_CHECK ARTEFACT_DIR
 #   DESKTOP: mutter | kwin | sway | weston | xfwm4 | openbox | metacity
+#
+# With --measure, it checks nothing but measures: once the fire burns, the program's share of
+# one CPU over SECONDS, that of everything else the test started (the desktop, its Xwayland,
+# the X server), and the program's peak resident set.
 set -uo pipefail
 
+measure=
+if [ "${1-}" = --measure ]; then
+    measure=$2
+    shift 2
+fi
 desktop=$1
 program=$2
 check=$3
@@ -36,9 +45,10 @@ if [ -z "${ARDELUME_DESKTOP_NAMESPACE-}" ]; then
         echo "$test_name: skipped: a mount and network namespace of the test's own needs root" >&2
         exit 77
     fi
-    exec env ARDELUME_DESKTOP_NAMESPACE=1 unshare --mount --net --pid --fork --mount-proc --propagation private \
+    exec env ARDELUME_DESKTOP_NAMESPACE=1 ARDELUME_DESKTOP_MEASURE="$measure" unshare --mount --net --pid --fork --mount-proc --propagation private \
         bash "$0" "$@"
 fi
+measure=${ARDELUME_DESKTOP_MEASURE-}
 for path in "$program" "$check" "$out"; do
     case $(realpath "$path") in
     /tmp/*) echo "$test_name: $path lies in /tmp, which the test hides" >&2
@@ -96,7 +106,7 @@ find_output() { output=$(xwininfo -root -children | awk -v name="$1" 'index($0, 
 case $desktop in
 mutter)
     socket=ardelume-desktop
-    MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x1024 XDG_RUNTIME_DIR=$runtime GSETTINGS_BACKEND=memory \
+    MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x1024 XDG_RUNTIME_DIR=$runtime GSETTINGS_BACKEND=memory LP_NUM_THREADS=1 \
         dbus-run-session -- mutter --nested --wayland --wayland-display="$socket" >"$out/desktop.log" 2>&1 &
     owned_pids+=($!)
     poll 30 find_output '"mutter"' || fail "mutter did not start: $(tail -n 5 "$out/desktop.log")" ;;
@@ -142,14 +152,17 @@ fi
 say "running, its screen is X window $output"
 
 # start_program LOG [VARIABLE=VALUE...]: the program, with nothing of the machine's own choices
-# of platform, integration, decoration or scale, and the protocol in LOG on Wayland.
+# of platform, integration, decoration or scale, and the protocol in LOG on Wayland (but when
+# measuring).
 start_program() {
     local log=$1
     shift
+    local protocol=(WAYLAND_DEBUG=client)
+    [ -z "$measure" ] || protocol=()
     if [ "$platform" = wayland ]; then
         env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION -u QT_WAYLAND_DECORATION -u QT_SCALE_FACTOR \
             -u QT_WAYLAND_DISABLE_WINDOWDECORATION -u QT_PLUGIN_PATH XDG_RUNTIME_DIR="$runtime" \
-            WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$@" "$program" 2>"$log" &
+            WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "${protocol[@]}" "$@" "$program" 2>"$log" &
     else
         env -u QT_SCALE_FACTOR QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$log" &
     fi
@@ -205,6 +218,28 @@ start_program "$out/program.log"
 wait_for_fire
 cp "$shot" "$out/desktop.png"
 say "the fire burns in table colours, client area at ($cx, $cy): $out/desktop.png"
+
+if [ -n "$measure" ]; then
+    # CPU time in clock ticks, of the program and of every other process in the namespace.
+    ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+    others() {
+        local total=0 pid
+        for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+            [ "$pid" = "$app_pid" ] || [ "$pid" = 1 ] || total=$((total + $(ticks "$pid")))
+        done
+        echo "$total"
+    }
+    hz=$(getconf CLK_TCK)
+    program_from=$(ticks "$app_pid")
+    others_from=$(others)
+    sleep "$measure" # the span measured over
+    program_cpu=$((($(ticks "$app_pid") - program_from) * 1000 / (hz * measure)))
+    others_cpu=$((($(others) - others_from) * 1000 / (hz * measure)))
+    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status")
+    printf '%s: over %s s, the program %d.%d %% of a CPU, the desktop and its servers %d.%d %%; the program'"'"'s peak resident set %d KiB\n' \
+        "$desktop" "$measure" $((program_cpu / 10)) $((program_cpu % 10)) $((others_cpu / 10)) $((others_cpu % 10)) "$peak"
+    exit 0
+fi
 
 if [ "$platform" = wayland ]; then
     read -r gw gh <<<"$(geometry)"
