@@ -324,25 +324,41 @@ esac
 # Another window takes the focus, and a click on the window brings it back.
 focus_count() { grep -c "wl_keyboard@[0-9]*\\.$1(" "$app_log"; }
 active_window() { xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*'; }
-if [ "$platform" = wayland ]; then
-    left=$(focus_count leave)
-    entered=$(focus_count enter)
-    env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" weston-flower >"$out/other.log" 2>&1 &
-    other=$!
-    lost() { [ "$(focus_count leave)" -gt "$left" ]; }
-    poll 10 lost || fail "another window did not take the keyboard focus"
-else
-    xmessage -geometry +0+0 "another window" >"$out/other.log" 2>&1 &
-    other=$!
-    lost() { active=$(active_window) && [ -n "$active" ] && [ $((active)) -ne $((window)) ]; }
-    poll 10 lost || fail "another window did not become the active one"
-fi
-owned_pids+=("$other")
+# The desktop places the other window where it likes (Weston at random): where it covers part
+# of a window whose caption the test reads, it goes and comes again.
+uncovered() { grab && [ "$("$check" locate "$shot" 2>/dev/null)" = "$cx $cy $cw $ch" ]; }
+for attempt in 1 2 3 4 5; do
+    if [ "$platform" = wayland ]; then
+        left=$(focus_count leave)
+        env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" weston-flower >"$out/other.log" 2>&1 &
+        other=$!
+        lost() { [ "$(focus_count leave)" -gt "$left" ]; }
+        poll 10 lost || fail "another window did not take the keyboard focus"
+        entered=$(focus_count enter)
+    else
+        xmessage -geometry +0+0 "another window" >"$out/other.log" 2>&1 &
+        other=$!
+        lost() { active=$(active_window) && [ -n "$active" ] && [ $((active)) -ne $((window)) ]; }
+        poll 10 lost || fail "another window did not become the active one"
+    fi
+    owned_pids+=("$other")
+    [ "$frame" = desktop ] && break
+    within 2 uncovered && break
+    [ "$attempt" -lt 5 ] || fail "another window covers part of the window, five times over: $shot"
+    kill "$other"
+    wait "$other" 2>/dev/null
+    if [ "$platform" = wayland ]; then
+        regained() { [ "$(focus_count enter)" -gt "$entered" ]; }
+        poll 10 regained || fail "the window did not get the focus back when the other one went"
+    fi
+done
 if [ "$frame" = own ]; then
     greyed() { grab && titlebar "$shot" && [ "$ink" -ge 128 ]; }
     within 5 greyed || fail "the caption stays dark ($ink) while another window is active: $shot"
     say "the caption turned grey ($ink) when another window took the focus"
 fi
+# A tiling desktop makes room for the other window: the window may have moved.
+if within 5 burning; then read -r cx cy cw ch <<<"$client"; fi
 click_at "$((cx + 4))" "$((cy + ch - 4))"
 if [ "$platform" = wayland ]; then
     back() { [ "$(focus_count enter)" -gt "$entered" ]; }
