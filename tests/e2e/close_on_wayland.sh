@@ -63,9 +63,26 @@ inked_as() {
     "$check" grab "$output" "$out/output.png" 2>/dev/null &&
         "$check" title-ink "$out/output.png" "$1" >"$out/ink.log" 2>&1
 }
-focus_and_see() { # WINDOW STATE
+# Where the close box is on the last picture: sets box_x and box_y.
+find_close_box() {
+    "$check" close-box "$out/output.png" >"$out/close-box.txt" 2>"$out/close-box.log" ||
+        fail "no close box on the picture: $(cat "$out/close-box.log")"
+    read -r box_x box_y < <(tail -n1 "$out/close-box.txt")
+}
+# Moves the X focus to WINDOW and waits for the frame to show STATE, at WHEN.
+# Weston on X now and then gives its seat's keyboard focus to no client when its X window gets
+# the X focus back (WAYLAND_DEBUG shows no wl_keyboard.enter, under load mostly); a click in
+# the window then gives it the focus, as a user would. A frame one focus change behind shows
+# the wrong state either way.
+focus_and_see() { # WINDOW STATE WHEN
     xdotool windowfocus --sync "$1" || fail "could not focus X window $1"
-    poll 10 inked_as "$2" || fail "the frame is not drawn as that of an $2 window: $(cat "$out/ink.log"); picture: $out/output.png"
+    if ! poll 5 inked_as "$2"; then
+        [ "$2" = active ] || fail "the frame is not drawn as that of an $2 window: $(cat "$out/ink.log"); picture: $out/output.png"
+        echo "close-on-wayland: no active frame 5 s after Weston got the focus; a click in the window"
+        # Inside the fire, well away from the frame: the close box is at the top right.
+        xdotool mousemove --window "$output" --sync $((box_x - 280)) $((box_y + 280)) click 1
+        poll 10 inked_as active || fail "the frame is not drawn as that of an active window: $(cat "$out/ink.log"); picture: $out/output.png"
+    fi
     cp "$out/output.png" "$out/$2_$3.png"
     echo "close-on-wayland: the frame shows the window $2 ($3): $(grep lightness "$out/ink.log")"
 }
@@ -80,19 +97,20 @@ enter | focus)
         poll 20 find_other || fail "no other X window to move the focus to"
         # Each change is read at once and again after the next one: a frame one focus change
         # behind shows the state before it.
+        find_close_box
         focus_and_see "$output" active first
         focus_and_see "$other" inactive first
         focus_and_see "$output" active again
         focus_and_see "$other" inactive again
+        # Enter goes where the keyboard focus is: back in the window first.
+        focus_and_see "$output" active last
     fi
     xdotool windowfocus --sync "$output" || fail "could not focus Weston's window"
     xdotool key --clearmodifiers Return
     what=Enter
     ;;
 close-box)
-    "$check" close-box "$out/output.png" >"$out/close-box.txt" 2>"$out/close-box.log" ||
-        fail "no close box on the picture: $(cat "$out/close-box.log")"
-    read -r box_x box_y < <(tail -n1 "$out/close-box.txt")
+    find_close_box
     xdotool mousemove --window "$output" --sync "$box_x" "$box_y" click 1
     what="a click on the close box at ($box_x, $box_y)"
     ;;
