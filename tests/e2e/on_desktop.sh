@@ -223,8 +223,9 @@ if [ -n "$measure" ]; then
     # CPU time in clock ticks, of the program and of every other process in the namespace.
     ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
     others() {
-        local total=0 pid
-        for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        local total=0 entry pid
+        for entry in /proc/[0-9]*; do
+            pid=${entry#/proc/}
             [ "$pid" = "$app_pid" ] || [ "$pid" = 1 ] || total=$((total + $(ticks "$pid")))
         done
         echo "$total"
