@@ -4,8 +4,9 @@
 # on Wayland under mutter, kwin_wayland, sway and Weston, each nested as a window in an Xvfb
 # whose keyboard and pointer are its seat's, and on X11 under xfwm4, openbox and metacity.
 # Everything runs in namespaces of the test's own (mount, network and process), with a /tmp
-# of its own: mutter and KWin start their Xwayland from :0 up, X servers also listen on
-# abstract sockets, and whatever the test leaves running ends with it.
+# and a /var/lib/xkb of its own: mutter and KWin start their Xwayland from :0 up, X servers
+# also listen on abstract sockets and name their compiled keymaps by display number, and
+# whatever the test leaves running ends with it.
 #
 # On one desktop, the test checks, reading the screen back and the protocol:
 #   - the frame, and who draws it: the program's own, with a close box alone, or the
@@ -56,6 +57,11 @@ for path in "$program" "$check" "$out"; do
     esac
 done
 mount -t tmpfs -o mode=1777 tmpfs /tmp || { echo "$test_name: cannot mount a /tmp of the test's own" >&2; exit 1; }
+# X servers write the keymap they compile to /var/lib/xkb, named after their display number,
+# which is the same in every such test: each has that folder of its own too.
+if [ -d /var/lib/xkb ]; then
+    mount -t tmpfs tmpfs /var/lib/xkb || { echo "$test_name: cannot mount a /var/lib/xkb of the test's own" >&2; exit 1; }
+fi
 rm -f "$out"/*.png "$out"/*.log
 
 # shellcheck source=tests/lib/servers.sh
