@@ -24,6 +24,7 @@ struct TGlobals {
     unsigned CompositorVersion { 0 };
     wl_subcompositor* Subcompositor { nullptr };
     wl_shm* Shm { nullptr };
+    bool Wlroots { false }; // wlroots' own screencopy is offered, as sway offers it
 };
 
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
@@ -39,6 +40,8 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
             = static_cast<wl_subcompositor*>(wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !globals.Shm) {
         globals.Shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, "zwlr_screencopy_manager_v1") == 0) {
+        globals.Wlroots = true;
     }
 }
 
@@ -73,8 +76,9 @@ std::unique_ptr<TWaylandPresenter> TWaylandPresenter::Create(QWindow* window, QP
 {
     wl_surface* parent = SurfaceOf(window);
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    auto* display = parent ? static_cast<wl_display*>(native->nativeResourceForIntegration(QByteArrayLiteral("wl_display")))
-                           : nullptr;
+    auto* display = parent
+        ? static_cast<wl_display*>(native->nativeResourceForIntegration(QByteArrayLiteral("wl_display")))
+        : nullptr;
     if (!display) {
         qCInfo(PresentLog, "not on Wayland, or the window has no surface; %s", Fallback);
         return nullptr;
@@ -102,6 +106,7 @@ std::unique_ptr<TWaylandPresenter> TWaylandPresenter::Create(QWindow* window, QP
     p->CompositorVersion = globals.CompositorVersion;
     p->Subcompositor = globals.Subcompositor;
     p->Shm = globals.Shm;
+    p->CommitsParent = globals.Wlroots;
     if (!heard || !p->Compositor || !p->Subcompositor || !p->Shm) {
         qCInfo(PresentLog, "the compositor lacks wl_compositor, wl_subcompositor or wl_shm; %s", Fallback);
         return nullptr;
@@ -124,8 +129,8 @@ std::unique_ptr<TWaylandPresenter> TWaylandPresenter::Create(QWindow* window, QP
     p->Pool = wl_shm_create_pool(p->Shm, p->Memory.Descriptor(), static_cast<std::int32_t>(BufferBytes * BufferCount));
     for (int i = 0; i < BufferCount; ++i) {
         TBuffer& b = p->Buffers[i];
-        b.Buffer = wl_shm_pool_create_buffer(p->Pool, static_cast<std::int32_t>(BufferBytes * i), TDrawingSurface::Width,
-            TDrawingSurface::Height, Stride, WL_SHM_FORMAT_XRGB8888);
+        b.Buffer = wl_shm_pool_create_buffer(p->Pool, static_cast<std::int32_t>(BufferBytes * i),
+            TDrawingSurface::Width, TDrawingSurface::Height, Stride, WL_SHM_FORMAT_XRGB8888);
         wl_buffer_add_listener(b.Buffer, &BufferListener, &b.Held);
         // Its memory is black; the canvas may not be.
         b.Stale.Add(TDrawingSurface::Whole);
@@ -135,7 +140,8 @@ std::unique_ptr<TWaylandPresenter> TWaylandPresenter::Create(QWindow* window, QP
         qCInfo(PresentLog, "the Wayland connection failed; %s", Fallback);
         return nullptr;
     }
-    qCInfo(PresentLog, "on a Wayland subsurface of its own");
+    qCInfo(PresentLog, "on a Wayland subsurface of its own%s",
+        p->CommitsParent ? ", the window's surface committed after it (wlroots)" : "");
     return p;
 }
 
@@ -222,12 +228,16 @@ void TWaylandPresenter::Present(const TDrawingSurface& canvas, const TDamage& dr
     });
     Unshown = {};
     wl_surface_commit(Surface);
-    // A commit of the window's surface, with nothing new of its own, has the compositor take
-    // the subsurface's damage once more, at the place where it draws the subsurface. sway 1.7
-    // places a desynchronised subsurface's own damage from the corner of the window's box, not
-    // from the window, which it centres in a box larger than the window (after a resize, or
-    // tiled): there the damage missed part of the canvas, which then stopped changing.
-    wl_surface_commit(ParentSurface);
+    // sway 1.7 places a desynchronised subsurface's own damage from the corner of the window's
+    // box, not from the window, which it centres in a box larger than the window (after a
+    // resize, or tiled): there the damage missed part of the canvas, which then stopped
+    // changing. A commit of the window's surface, with nothing new of its own, has sway take
+    // the subsurface's damage once more, where it draws the subsurface. Only on wlroots'
+    // compositors, which sway is one of: elsewhere the commit would only cost a commit per tick,
+    // and apply what Qt has asked of its surface (say, an acknowledged configure) before Qt's
+    // own commit.
+    if (CommitsParent)
+        wl_surface_commit(ParentSurface);
     free->Held = true;
     if (wl_display_flush(Display) < 0 && errno != EAGAIN) {
         qCInfo(PresentLog, "the Wayland connection failed; %s", Fallback);

@@ -42,7 +42,7 @@ public:
     /// The surface pixel of the window under the canvas's first pixel.
     QPoint Place() const { return Placed; }
     /// Moves the canvas to another place on the window's surface, which takes effect at that
-    /// surface's next commit: Qt's, or the next present's.
+    /// surface's next commit: Qt's, or on wlroots' compositors the next present's.
     void MoveTo(QPoint place);
     /// Whether the connection to the compositor failed: what was presented may not show.
     bool Failed() const { return HasFailed; }
@@ -82,5 +82,6 @@ private:
     TBuffer Buffers[BufferCount];
     TDamage Unshown {}; // drawn, and not yet committed to the compositor
     QPoint Placed;
+    bool CommitsParent { false }; // after each present: see Present()
     bool HasFailed { false };
 };
