@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The window tests need an application object, made once for the whole run.
 
+#include "ExitWatchdog.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +17,13 @@ int main(int argc, char* argv[])
         return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Declared before the application, so that its watch goes on until the application is gone.
+    TExitWatchdog watchdog;
     QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int code = RUN_ALL_TESTS();
+    // Taking down Qt's Wayland connection can hang here as it can in the program
+    // (ExitWatchdog.h): the results are in by then.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        watchdog.Arm(code, std::chrono::seconds(2));
+    return code;
 }
