@@ -7,8 +7,8 @@
 //                                          finds the one decorated window on a screenshot of a
 //                                          plain-coloured desktop, checks that its title bar
 //                                          has one button only, and saves its client area
-//   screen_check judge FILE.png [later]    checks the picture of the main window; "later",
-//                                          past the start, when the band may have cooled
+//   screen_check judge FILE.png [later]    checks the picture of the main window; "later"
+//                                          leaves the start band's rows out
 //   screen_check close-box SCREEN.png      prints where the one framed window's close box is
 //   screen_check title-ink SCREEN.png active|inactive
 //                                          checks that the frame's caption and close box are
@@ -500,8 +500,8 @@ int Judge(const char* file, bool anyTime)
     if (foreign > 0)
         return 1;
     // The band glows red and then settles as dark embers within a few ticks, so its whole
-    // width stays lit for a while; a picture taken "later" may show it cooled. Each ball's rings
-    // cover about 200 cells, drawn white on the next tick.
+    // width stays lit ("later" leaves it out). Each ball's rings cover about 200 cells, drawn
+    // white on the next tick.
     if (bandColumnsLit < DrawSize && !anyTime)
         return 2;
     if (hot < 16 * 100)

@@ -182,7 +182,8 @@ grab() {
     shot=$out/screen_$shot_number.png
     "$check" grab "$output" "$shot" 2>/dev/null
 }
-# Sets `client` (X Y W H) once the fire burns in a client area on screen.
+# Sets `client` (X Y W H) once the fire burns in a client area on screen. The start band's rows
+# are left out: on mutter 43 they show black while the canvas has them lit, a fault of its own.
 burning() {
     running
     grab && client=$("$check" locate "$shot" "$out/client.png" 2>/dev/null) &&
