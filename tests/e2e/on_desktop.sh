@@ -183,7 +183,8 @@ grab() {
     "$check" grab "$output" "$shot" 2>/dev/null
 }
 # Sets `client` (X Y W H) once the fire burns in a client area on screen. The start band's rows
-# are left out: on mutter 43 they show black while the canvas has them lit, a fault of its own.
+# are left out: a repaint of the box draws them black where the ticks drew them lit (mutter 43
+# has the window repainted once shown; an unmap and map on X11 does the same), a fault of its own.
 burning() {
     running
     grab && client=$("$check" locate "$shot" "$out/client.png" 2>/dev/null) &&
