@@ -183,8 +183,9 @@ grab() {
     "$check" grab "$output" "$shot" 2>/dev/null
 }
 # Sets `client` (X Y W H) once the fire burns in a client area on screen. The start band's rows
-# are left out: a repaint of the box draws them black where the ticks drew them lit (mutter 43
-# has the window repainted once shown; an unmap and map on X11 does the same), a fault of its own.
+# are left out: they settle as embers at heat 1 to 3, which no pass draws again, so a repaint of
+# the box (mutter 43 repaints the window once shown; an unmap and map on X11 does the same)
+# leaves them black, as the window is meant to.
 burning() {
     running
     grab && client=$("$check" locate "$shot" "$out/client.png" 2>/dev/null) &&
