@@ -50,13 +50,25 @@ if [ -z "${ARDELUME_DESKTOP_NAMESPACE-}" ]; then
         bash "$0" "$@"
 fi
 measure=${ARDELUME_DESKTOP_MEASURE-}
-for path in "$program" "$check" "$out"; do
+# The program, the checker, the artefacts and this script may lie in the machine's /tmp, which
+# the test's own hides: the folders of /tmp that hold them are bound into the new one, through a
+# descriptor of the old /tmp (mount must not resolve that path back to the new /tmp).
+kept=()
+for path in "$program" "$check" "$out" "$0"; do
     case $(realpath "$path") in
-    /tmp/*) echo "$test_name: $path lies in /tmp, which the test hides" >&2
-        exit 1 ;;
+    /tmp/*) top=$(realpath "$path"); top=${top#/tmp/}; kept+=("${top%%/*}") ;;
     esac
 done
+exec {outer_tmp}</tmp
 mount -t tmpfs -o mode=1777 tmpfs /tmp || { echo "$test_name: cannot mount a /tmp of the test's own" >&2; exit 1; }
+for top in "${kept[@]}"; do
+    [ -d "/tmp/$top" ] && continue
+    if ! mkdir "/tmp/$top" || ! mount --no-canonicalize --bind "/proc/$$/fd/$outer_tmp/$top" "/tmp/$top"; then
+        echo "$test_name: cannot keep /tmp/$top in the test's own /tmp" >&2
+        exit 1
+    fi
+done
+exec {outer_tmp}<&-
 # X servers write the keymap they compile to /var/lib/xkb, named after their display number,
 # which is the same in every such test: each has that folder of its own too.
 if [ -d /var/lib/xkb ]; then
