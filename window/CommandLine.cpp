@@ -77,13 +77,23 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
     }
 
     if (!parser.parse(arguments)) {
-        QString error = parser.errorText(); // "Unknown option 'x'.", a sentence of its own
+        // Qt words its errors as sentences of their own ("Unknown option 'x'."); the program's
+        // messages follow its name in lower case, with no full stop.
+        QString error = parser.errorText();
         if (error.endsWith('.'))
             error.chop(1);
+        if (!error.isEmpty())
+            error[0] = error[0].toLower();
         return { std::nullopt, PrintUsageError(error.toStdString()) };
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // Qt's usage line names the program as it was typed (./build/window/ardelume); it is
+        // "ardelume" wherever it was started from.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(" [options]");
+        if (text.startsWith("Usage: ") && options > 0)
+            text.replace(0, options, "Usage: ardelume");
+        std::fputs(qPrintable(text), stdout);
         return { std::nullopt, 0 };
     }
     if (parser.isSet(version)) {
@@ -95,8 +105,8 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
             PrintUsageError("unexpected argument '" + parser.positionalArguments().constFirst().toStdString() + "'") };
 
     TCommandLine options;
-    if (parser.isSet(root) && parser.isSet(windowId))
-        return { std::nullopt, PrintUsageError("--root and --window-id name two places to draw; give one") };
+    // xscreensaver's settings start a hack's preview with both, --root and --window-id of the
+    // preview's window; the window id wins.
     if (parser.isSet(root))
         options.Target = TCommandLine::TTarget::Root;
     if (parser.isSet(windowId)) {

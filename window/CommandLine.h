@@ -19,7 +19,8 @@ inline constexpr int UsageExitCode = 2;
 /// What the command line asks for.
 struct TCommandLine {
     /// Where the fire goes: the program's own window, the root window (or the screensaver's
-    /// window that XSCREENSAVER_WINDOW names), or an existing window given by its id.
+    /// window that XSCREENSAVER_WINDOW names), or an existing window given by its id, which
+    /// wins where --root is given as well.
     enum class TTarget { OwnWindow, Root, WindowId };
     TTarget Target { TTarget::OwnWindow };
     /// The window for TTarget::WindowId.

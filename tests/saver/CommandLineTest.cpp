@@ -40,6 +40,9 @@ TEST(CommandLine, EveryOptionReachesWhatItStandsFor)
         { "--no-balls", { "--no-balls" }, OwnWindow, 0, MultiPhaseShift, false },
         { "all of them as xscreensaver writes them", { "-root", "-model", "circular", "-no-balls" }, Root, 0, Circular,
             false },
+        { "xscreensaver's preview: the window id wins over -root", { "-root", "-window-id", "0x60000b" }, WindowId,
+            0x60000b, MultiPhaseShift, true },
+        { "the window id wins, given first", { "--window-id=7", "--root" }, WindowId, 7, MultiPhaseShift, true },
         { "Qt's options between ours", { "-display", ":3", "-window-id", "0x5", "-qwindowtitle", "x", "--no-balls" },
             WindowId, 5, MultiPhaseShift, false },
     };

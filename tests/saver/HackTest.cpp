@@ -317,4 +317,39 @@ TEST_F(HackTest, RootMeansTheScreensaversWindowWhereOneIsNamed)
         }
     }
 }
+
+// xscreensaver's settings start a hack's preview as "-root -window-id <preview>", with
+// XSCREENSAVER_WINDOW naming the preview too. The window id wins over --root, and over a
+// screensaver's window that XSCREENSAVER_WINDOW names elsewhere.
+TEST_F(HackTest, WindowIdWinsOverRoot)
+{
+    struct TCase {
+        const char* Name;
+        bool ElsewhereNamed;
+        std::vector<std::string> Arguments;
+    } cases[] = {
+        { "as the settings' preview starts it", false, { "-root", "-window-id" } },
+        { "with XSCREENSAVER_WINDOW naming another window", true, { "--window-id", "--root" } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The other window stays unmapped, so that it covers no part of the preview.
+        const std::uint32_t preview = MakeWindow(800, 600);
+        const std::uint32_t elsewhere = MakeWindow(640, 480, false);
+        std::vector<std::string> arguments = c.Arguments;
+        // The id follows -window-id, wherever that stands.
+        const auto at = std::find(arguments.begin(), arguments.end(), c.ElsewhereNamed ? "--window-id" : "-window-id");
+        arguments.insert(at + 1, Hex(preview));
+        TProgram hack(arguments, { "XSCREENSAVER_WINDOW=" + Hex(c.ElsewhereNamed ? elsewhere : preview) });
+        EXPECT_EQ(WaitForPicture(preview, { 800, 600, 600, 100, 0 }), "") << hack.Errors();
+        // Only the preview is watched: neither the root window nor the other one is drawn on.
+        EXPECT_FALSE(Attributes(Screen->root).all_event_masks & XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        EXPECT_FALSE(Attributes(elsewhere).all_event_masks & XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        xcb_destroy_window(Connection, preview);
+        xcb_destroy_window(Connection, elsewhere);
+        xcb_aux_sync();
+        ASSERT_TRUE(hack.WaitForEnd(1s));
+        EXPECT_TRUE(WIFEXITED(*hack.Status) && WEXITSTATUS(*hack.Status) == 0) << hack.Errors();
+    }
+}
 } // namespace

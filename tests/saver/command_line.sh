@@ -38,6 +38,10 @@ check() {
     fi
     grep -Eq -- "$pattern" "$text" || why="$why; $stream lacks /$pattern/"
     [ "$stream" = out ] || [ "$(wc -l <"$text")" -eq 1 ] || why="$why; stderr holds $(wc -l <"$text") lines, not one"
+    # Every message in one style: the program's name, then lower case (or a name written in
+    # capitals, such as XSCREENSAVER_WINDOW), and no full stop.
+    [ "$stream" = out ] || grep -Eq '^ardelume: ([-a-z]|[A-Z0-9_]+[^a-z]).*[^.]$' "$text" ||
+        why="$why; stderr is not in the program's style: $(head -c 300 "$text")"
     [ ! -s "$other" ] || why="$why; the other stream holds: $(head -c 300 "$other")"
     if [ -n "$why" ]; then
         echo "command_line: FAILED $name: ${why#; }"
@@ -50,18 +54,23 @@ mkdir -m 700 "$scratch/runtime"
 
 # Without any display.
 check "--help" 0 out '--window-id <id>' -- --help
+# Whatever path it was started by, the usage line names the program.
+grep -Eq '^Usage: ardelume \[options\]$' "$scratch/out" ||
+    { echo "command_line: FAILED the usage line is not 'Usage: ardelume [options]': $(head -n1 "$scratch/out")"; failed=1; }
 check "--help lists every option" 0 out '--root.*' -- -help
 grep -q -- '--model' "$scratch/out" && grep -q -- '--no-balls' "$scratch/out" && grep -q -- '--version' "$scratch/out" ||
     { echo "command_line: FAILED --help does not list --model, --no-balls and --version"; failed=1; }
 check "--version" 0 out '^Ardelume 1\.0$' -- --version
-check "an unknown option" 2 err "'frobnicate'.*--help" -- --frobnicate
+check "an unknown option" 2 err "^ardelume: unknown option 'frobnicate'; try 'ardelume --help'$" -- --frobnicate
 check "an unknown single-dash option" 2 err "'frobnicate'.*--help" -- -frobnicate
 check "a window id that is no number" 2 err "'12zz'.*--help" -- --window-id 12zz
 check "a window id of 0" 2 err "'0'.*--help" -- -window-id 0
 check "a window id without its value" 2 err "window-id.*--help" -- -window-id
 check "a model that does not exist" 2 err "'spiral'.*--help" -- --model spiral
-check "two places to draw" 2 err "root.*window-id.*--help" -- --root --window-id 0x200001
-check "an argument that is no option" 2 err "'fire'.*--help" -- fire
+check "an argument that is no option" 2 err "^ardelume: unexpected argument 'fire'; try 'ardelume --help'$" -- fire
+# xscreensaver's settings start the preview with both; the window id wins.
+check "--root with --window-id, as the settings' preview has them" non-zero err 'needs an X11 display' -- \
+    -root -window-id 0x200001
 check "--root with no display" non-zero err 'X11' -- --root
 
 # Every command line that xscreensaver's settings can make from the installed configuration
@@ -87,6 +96,8 @@ done <<<"$combinations"
 start_xvfb 1024x768x24 /dev/null -nolisten tcp
 display=$started
 check "a window id that names no window" 2 err "0x7fffff.*--help" DISPLAY="$display" -- --window-id 0x7fffff
+check "--root with a --window-id that names no window" 2 err "^ardelume: --window-id: no window 0x7fffff" \
+    DISPLAY="$display" -- --root --window-id 0x7fffff
 check "XSCREENSAVER_WINDOW naming no number" 2 err "XSCREENSAVER_WINDOW" DISPLAY="$display" XSCREENSAVER_WINDOW=none -- -root
 check "--root with Qt's Wayland platform" non-zero err 'X11' DISPLAY="$display" QT_QPA_PLATFORM=wayland -- --root
 check "-platform wayland" non-zero err 'X11' DISPLAY="$display" -- -platform wayland -window-id 0x200001
