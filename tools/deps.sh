@@ -50,6 +50,8 @@ ARDELUME_ICON_PACKAGES=(librsvg2-bin)
 # What checking the desktop entry and metainfo, building the .deb and judging it with
 # lintian need.
 ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)
+# hardening-check (in devscripts) and appstream-util's checks of the metainfo.
+ARDELUME_PACKAGE_PACKAGES+=(devscripts appstream-util binutils)
 # What building for 64-bit ARM and testing it under emulation need on top of the build
 # packages (tools/cross-test.sh, tools/package.sh --arch arm64): Debian's cross compiler,
 # qemu's user-mode emulator, and the target's own build libraries through multiarch, beside the

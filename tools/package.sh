@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks the desktop entry and the AppStream metainfo, installs into a staging folder
-# with `cmake --install` and checks what lands there, builds the .deb with CPack (the
-# `package` preset, in build/package) and has lintian judge it.
+# Checks the desktop entries and the AppStream metainfo, installs into a staging folder
+# with `cmake --install` and checks what lands there and that uninstalling takes it all
+# away again, builds the .deb with CPack (the `package` preset, in build/package) with
+# Debian's hardening flags, checks them with hardening-check, has lintian judge the
+# package, and builds it once more from scratch to check that the bytes are the same.
 #
 #   bash tools/package.sh             # build and check the package
 #   bash tools/package.sh --install   # also install it on this machine with apt-get, run
@@ -42,6 +44,26 @@ arm64) machine="ARM aarch64" ;;
 esac
 build=build/$preset
 
+# Debian's build flags for the package's machine, all of its hardening included (-z now as
+# well); their file prefix map keeps this folder's path out of the program.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+buildflags() { DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1"; }
+cxxflags="$(buildflags CPPFLAGS) $(buildflags CXXFLAGS)"
+ldflags=$(buildflags LDFLAGS)
+# The package's times are the last commit's, so that two builds of it give the same bytes.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+        { echo "package: not a git checkout; set SOURCE_DATE_EPOCH" >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
+# The build folder's path is mapped to one name too, so that a build elsewhere gives the
+# same debugging data, and with it the same build id.
+configure() {
+    cmake --preset "$preset" -B "$1" -DCMAKE_CXX_FLAGS="$cxxflags -ffile-prefix-map=$PWD/$1=./build" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags"
+}
+
 id=io.github.ardelume.Ardelume
 fail() { echo "package: $*" >&2; exit 1; }
 
@@ -56,13 +78,17 @@ check_metainfo() {
     local said
     said=$(appstreamcli validate --no-net --pedantic "$1" 2>&1) || fail "appstreamcli rejects $1: $said"
     ! grep -Eq '^[EW]:' <<<"$said" || fail "appstreamcli warns about $1: $said"
+    # appstream-util's checks too, those that need no network (its strict ones want
+    # translations, which there are none of).
+    said=$(appstream-util validate --nonet "$1" 2>&1) || fail "appstream-util rejects $1: $said"
 }
 
-cmake --preset "$preset"
+configure "$build"
 cmake --build --preset "$preset"
 
-echo "package: checking the desktop entry and the metainfo"
+echo "package: checking the desktop entries and the metainfo"
 check_desktop_entry "packaging/$id.desktop"
+check_desktop_entry packaging/screensavers/ardelume.desktop
 check_metainfo "$build/packaging/$id.metainfo.xml"
 # With a public address the metainfo also carries the screenshot; configuring is enough to
 # write it.
@@ -76,6 +102,7 @@ check_metainfo "build/package-url/packaging/$id.metainfo.xml"
 expected=(
     bin/ardelume
     share/applications/$id.desktop
+    share/applications/screensavers/ardelume.desktop
     share/metainfo/$id.metainfo.xml
     share/icons/hicolor/scalable/apps/$id.svg
     share/man/man1/ardelume.1.gz
@@ -92,7 +119,8 @@ plugins=lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/arde
 expected+=("$plugins/wayland-graphics-integration-client/libardelume-shm.so"
     "$plugins/wayland-decoration-client/libardelume-dialog.so")
 
-stage=$build/stage
+# Absolute, as install_manifest.txt then names the files wherever uninstalling runs.
+stage=$PWD/$build/stage
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage/usr"
 for f in "${expected[@]}"; do
@@ -108,13 +136,72 @@ for size in 16 32 48 64 128 256; do
         fail "the ${size}x${size} icon is not a ${size}x${size} PNG"
 done
 check_desktop_entry "$stage/usr/share/applications/$id.desktop"
+check_desktop_entry "$stage/usr/share/applications/screensavers/ardelume.desktop"
 check_metainfo "$stage/usr/share/metainfo/$id.metainfo.xml"
 echo "package: cmake --install installs the ${#expected[@]} expected files"
+
+# Uninstalling takes away what installing made: every folder of the fresh install is noted,
+# and the staging prefix is left empty.
+while read -r folder; do
+    grep -Fqx "$folder" "$build/install_folders.txt" ||
+        fail "installing made $folder but did not note it (packaging/InstallFolders.cmake)"
+done < <(find "$stage/usr" -mindepth 1 -type d)
+cmake -P "$build/uninstall.cmake"
+left=$(find "$stage/usr" -mindepth 1)
+[ -z "$left" ] || fail "uninstalling left behind: $left"
+# In a prefix that held some of those folders before, with files of their own or none, it is
+# left as it was.
+before=$PWD/$build/uninstall-test/usr
+rm -rf "$before"
+mkdir -p "$before/share/applications" "$before/share/man/man1" "$before/bin"
+touch "$before/share/man/man1/other.1"
+tree() { (cd "$before" && find . | sort); }
+was=$(tree)
+cmake --install "$build" --prefix "$before" >/dev/null
+cmake -P "$build/uninstall.cmake"
+[ "$(tree)" = "$was" ] || fail "uninstalling did not leave the prefix as it was:
+$(diff <(echo "$was") <(tree))"
+echo "package: uninstalling removes every file and folder that installing made, and no other"
 
 rm -f "$build"/ardelume_*.deb
 cpack --preset "$preset"
 deb=$(echo "$build"/ardelume_*_"$arch".deb)
 [ -f "$deb" ] || fail "CPack made no .deb for $arch"
+
+# The program and its plugins carry Debian's hardening, and no .comment section.
+unpacked=$build/unpacked
+rm -rf "$unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+elves=("$unpacked/usr/bin/ardelume" "$unpacked/usr/$plugins"/*/*.so)
+# Control flow protection marks a program only where every object linked into it carries the
+# mark, and the C library's start files of this system may carry none (Debian 12's do not):
+# then no program built here can have it, and hardening-check is told so.
+checks=()
+start_files=$(grep -E '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2-)
+start_files=$("$start_files" -print-file-name=Scrt1.o)
+if ! readelf --notes "$start_files" | grep -Eq 'feature: .*(IBT|BTI)'; then
+    echo "package: $start_files has no control flow protection mark, so the program cannot have one"
+    checks+=(--nocfprotection)
+fi
+for elf in "${elves[@]}"; do
+    said=$(hardening-check "${checks[@]}" "$elf") && { echo "$said"; continue; }
+    # A library with no function that holds an array has nothing for the stack protector to
+    # guard, and hardening-check cannot tell that from a build without it. There, the
+    # unstripped library of the build tree must show that every unit of ours was compiled
+    # with the protector, and every other check must pass.
+    grep -Fq 'Stack protected: no' <<<"$said" && [[ $elf == *.so ]] || fail "hardening-check: $said"
+    twin=$(find "$build" -path "$unpacked" -prune -o -path "$build/_CPack_Packages" -prune -o \
+        -name "$(basename "$elf")" -path '*/plugins/*' -print | grep -v "^$build/stage" | head -n1)
+    producers=$(readelf --debug-dump=info "$twin" 2>/dev/null | grep -F DW_AT_producer | grep -F 'GNU C')
+    [ -n "$producers" ] && ! grep -Fv -- -fstack-protector-strong <<<"$producers" >/dev/null ||
+        fail "hardening-check: $said (and $twin was not compiled with -fstack-protector-strong throughout)"
+    said=$(hardening-check "${checks[@]}" --nostackprotector "$elf") || fail "hardening-check: $said"
+    echo "$said"
+    echo " (every unit compiled with -fstack-protector-strong, none with a function it guards)"
+done
+for elf in "${elves[@]}"; do
+    ! readelf --section-headers --wide "$elf" | grep -Fq ' .comment ' || fail "${elf#"$unpacked"} keeps its .comment section"
+done
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled Architecture: $arch"
 program=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/ardelume | file -b -)
 [ -z "$machine" ] || grep -Fq "$machine" <<<"$program" || fail "the packaged program is not for $machine: $program"
@@ -142,6 +229,18 @@ echo "package: lintian $deb"
 lintian --fail-on error,warning --display-info "$deb" ||
     fail "lintian finds fault with $deb"
 echo "package: lintian reports no error and no warning"
+
+# A second build from scratch, in another folder, gives the same bytes.
+again=build/$preset-again
+rm -rf "$again"
+configure "$again" >/dev/null
+cmake --build "$again" >/dev/null
+(cd "$again" && cpack -G DEB >/dev/null)
+again_deb=$(echo "$again"/ardelume_*_"$arch".deb)
+sha256sum "$deb" "$again_deb" | sed 's/^/package: /'
+cmp -s "$deb" "$again_deb" || fail "two builds of one commit differ: $deb and $again_deb:
+$(diff <(dpkg-deb --contents "$deb") <(dpkg-deb --contents "$again_deb"))"
+echo "package: two builds of commit $(git rev-parse --short HEAD 2>/dev/null) give the same bytes"
 
 [ "$install_it" = yes ] || exit 0
 
