@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Bevel.h"
 #include "BitBtn.h"
 #include "ComboBox.h"
 #include "FireModel.h"
@@ -27,7 +28,7 @@ public:
     TTimer Timer1 { this };
     TBitBtn BitBtn1 { this };
     QLabel Label1 { this };
-    QFrame Bevel1 { this };
+    TBevel Bevel1 { this };
     QCheckBox CheckBox1 { this };
     TPaintBox PaintBox1 { this };
     TComboBox ModelType { this };

@@ -216,3 +216,48 @@ TEST_F(WindowTest, CanvasFillsTheBoxAtEveryScale)
     EXPECT_EQ(inGrab.Wrong, 0) << "of " << inGrab.InBox << " in the grab at device pixel ratio " << ratio;
     EXPECT_NEAR(inGrab.InBox, side * side, 2 * side) << "in the grab at device pixel ratio " << ratio;
 }
+
+// The sunken frame around the fire is whole at every scale: each of its four edges is one
+// unbroken line in the window's device pixels, dark at the top and left, light at the bottom
+// and right, within a pixel of where the frame's edge falls at that scale. At fractional
+// scales Qt's own frame loses its right and bottom lines.
+TEST_F(WindowTest, BevelIsWholeAtEveryScale)
+{
+    ShowAndSettle();
+    QPaintDevice* store = Form->backingStore()->paintDevice();
+    ASSERT_EQ(store->devType(), QInternal::Image);
+    const QImage shown = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = Form->devicePixelRatioF();
+    const QRectF edges(QRectF(Form->Bevel1.geometry()).topLeft() * ratio, QSizeF(Form->Bevel1.size()) * ratio);
+    const QRgb dark = Form->Bevel1.palette().color(QPalette::Dark).rgb();
+    const QRgb light = Form->Bevel1.palette().color(QPalette::Light).rgb();
+    ASSERT_NE(dark, light);
+    // The span of an edge, short of the corners.
+    const int fromX = static_cast<int>(std::ceil(edges.left())) + 3, toX = static_cast<int>(std::floor(edges.right())) - 4;
+    const int fromY = static_cast<int>(std::ceil(edges.top())) + 3, toY = static_cast<int>(std::floor(edges.bottom())) - 4;
+    const auto rowIs = [&](int y, QRgb colour) {
+        for (int x = fromX; x <= toX; ++x)
+            if (shown.pixel(x, y) != colour)
+                return false;
+        return true;
+    };
+    const auto columnIs = [&](int x, QRgb colour) {
+        for (int y = fromY; y <= toY; ++y)
+            if (shown.pixel(x, y) != colour)
+                return false;
+        return true;
+    };
+    // Whether a line of the colour lies on a row (or column) within a pixel of the edge.
+    const auto lineNear = [&](qreal edge, bool inner, const auto& is, QRgb colour) {
+        const int first = static_cast<int>(std::floor(edge)) - (inner ? 2 : 1);
+        for (int at = first; at <= first + 3; ++at)
+            if (is(at, colour))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(shown.rect().contains(edges.toAlignedRect().adjusted(-2, -2, 2, 2))) << "at " << ratio;
+    EXPECT_TRUE(lineNear(edges.top(), false, rowIs, dark)) << "no whole top edge at " << ratio;
+    EXPECT_TRUE(lineNear(edges.left(), false, columnIs, dark)) << "no whole left edge at " << ratio;
+    EXPECT_TRUE(lineNear(edges.bottom(), true, rowIs, light)) << "no whole bottom edge at " << ratio;
+    EXPECT_TRUE(lineNear(edges.right(), true, columnIs, light)) << "no whole right edge at " << ratio;
+}
