@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Form.h"
 
+#include "wayland/CaptionFont.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -86,6 +88,8 @@ void TForm::showEvent(QShowEvent* event)
                 handle->setFramePosition(place);
         }
     }
+    if (QWindow* handle = windowHandle())
+        handle->setProperty(CaptionFontProperty, font());
     QWidget::showEvent(event);
 }
 

@@ -5,6 +5,7 @@
 // Qt 6.4 also tells the compositor the window's smallest and largest sizes without the frame,
 // while the window's geometry includes it; this frame adds its margins to them.
 
+#include "CaptionFont.h"
 #include "QtWaylandClient64.h"
 
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <QPen>
 #include <QRectF>
 #include <QSize>
+#include <QVariant>
 #include <QWindow>
 
 #include <qpa/qplatformnativeinterface.h>
@@ -106,8 +108,12 @@ protected:
             painter.drawPixmap(captionLeft, (TitleBar - IconSize) / 2, icon.pixmap(IconSize, IconSize));
             captionLeft += IconSize + Spacing;
         }
-        QFont font = painter.font();
+        // The caption in the form's family, at the title bar's own size.
+        const QVariant formFont = window()->property(CaptionFontProperty);
+        QFont font = formFont.canConvert<QFont>() ? formFont.value<QFont>() : painter.font();
         font.setPixelSize(CaptionPixels);
+        font.setBold(false);
+        font.setStretch(QFont::Unstretched);
         painter.setFont(font);
         painter.setPen(ink);
         const QRectF closeBox = CloseBox();
