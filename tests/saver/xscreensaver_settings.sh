@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The program in the preview of Debian's xscreensaver-settings, in an Xvfb server of its
+# own: the settings program, with the program as the selected hack, starts it on its preview
+# window with the command line it builds (--root and --window-id, XSCREENSAVER_WINDOW set),
+# and the preview window must show the fire. As root the settings program runs as the system
+# user that the xscreensaver test makes, since xscreensaver runs no hack as root.
+#
+#   xscreensaver_settings.sh ARDELUME HACK_CHECK ARTEFACT_DIR
+set -uo pipefail
+
+program=$1
+check=$2
+out=$3
+user=ardelume-hack-test
+mkdir -p "$out"
+rm -f "$out"/settings_*
+
+test_name=xscreensaver_settings
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
+scratch=$(mktemp -d)
+owned_files+=("$scratch")
+chmod 755 "$scratch"
+fail() { echo "xscreensaver_settings: $*" >&2; [ -f "$scratch/settings.log" ] && cp "$scratch/settings.log" "$out/settings_log.txt"; exit 1; }
+
+mkdir -p "$scratch/bin" "$scratch/home"
+cp "$program" "$scratch/bin/ardelume"
+chmod 755 "$scratch/bin/ardelume"
+hack=$scratch/bin/ardelume
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
+        --shell /usr/sbin/nologin "$user" 2>/dev/null || id -u "$user" >/dev/null || fail "cannot make user $user"
+    as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups --)
+fi
+# Ours is the one hack, so the settings open with it selected and preview it at once.
+cat >"$scratch/home/.xscreensaver" <<END
+mode:		one
+selected:	0
+timeout:	1:00:00
+lock:		False
+splash:		False
+programs:	"Ardelume"  $hack --root \\n
+END
+[ "$(id -u)" -ne 0 ] || chown -R "$user" "$scratch/home"
+
+start_xvfb 2560x2048x24 /dev/null -nolisten tcp
+export DISPLAY=$started
+(cd "$scratch/home" && exec "${as_user[@]}" env -i HOME="$scratch/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    xscreensaver-settings --debug) >"$scratch/settings.log" 2>&1 &
+settings_pid=$!
+owned_pids+=("$settings_pid")
+
+find_hack() { hack_pid=$(pgrep -f "^$hack " | head -n1) && [ -n "$hack_pid" ]; }
+poll 30 find_hack || fail "xscreensaver-settings did not start the hack for its preview"
+command_line=$(tr '\0' ' ' <"/proc/$hack_pid/cmdline")
+named=$(tr '\0' '\n' <"/proc/$hack_pid/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+echo "xscreensaver_settings: the preview runs: $command_line(XSCREENSAVER_WINDOW=$named)"
+preview=$(sed -nE 's/.*--window-id (0x[0-9A-Fa-f]+).*/\1/p' <<<"$command_line")
+[[ $command_line == *"--root "* && -n $preview ]] || fail "the preview's command line is not --root with --window-id"
+# The preview grows with the dialog: large enough that every cell of the fire shows in it, as
+# the judge needs, and the hack must follow the window's new size.
+dialog=$(xdotool search --onlyvisible --pid "$settings_pid" 2>/dev/null | head -n1)
+[ -n "$dialog" ] || fail "no window of xscreensaver-settings"
+xdotool windowsize "$dialog" 2400 1900 || fail "cannot resize the settings' dialog"
+grown() { [ "$(xwininfo -id "$preview" | awk '/Height:/ {print $2}')" -ge 520 ]; }
+poll 10 grown || fail "the preview window did not grow with the dialog: $(xwininfo -id "$preview" | grep -E 'Width|Height')"
+"$check" "$preview" "$out/settings_preview.png" || fail "the preview window $preview does not show the fire"
+kill -0 "$hack_pid" 2>/dev/null || fail "the hack ended while it was previewed"
+echo "xscreensaver_settings: passed"
