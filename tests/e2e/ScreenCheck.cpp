@@ -32,6 +32,10 @@
 #include "FireModel.h"
 #include "Form1Geometry.h"
 
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -205,11 +209,58 @@ std::optional<TFrame> FindDialogFrame(const QImage& shot, double scale, const ch
     return frame;
 }
 
+// The title bar's caption must be drawn in the form's family (Arial, or the stand-in that
+// fontconfig gives for it), at the bar's 14 pixels: its ink is as wide as that font draws the
+// caption, and not as wide as the painter's default font would (a monospaced one on a bare
+// system). The caption is centred between the icon and the close box. Like the rest of the
+// frame, it is drawn in the surface's pixels, unscaled.
+bool CaptionInForm1sFont(const QImage& shot, const TFrame& found)
+{
+    const QRect& frame = found.Outline;
+    const int border = found.Border, titleBar = found.TitleBar;
+    // The bar's own colour, where neither the caption nor a button lies.
+    const QRgb bar = shot.pixel(frame.left() + border + 2, frame.top() + 2);
+    constexpr int pixels = 14;
+    QFont form("Arial");
+    form.setStyleHint(QFont::SansSerif);
+    form.setPixelSize(pixels);
+    QFont fallback;
+    fallback.setPixelSize(pixels);
+    const int expected = QFontMetrics(form).boundingRect(Form1Caption).width();
+    const int otherwise = QFontMetrics(fallback).boundingRect(Form1Caption).width();
+    // The icon and the close box each take about 30 of the bar's pixels at either end.
+    const int from = frame.left() + border + 36;
+    const int to = frame.right() - border - 36;
+    int first = -1, last = -1;
+    for (int x = from; x < to; ++x)
+        for (int y = frame.top() + border; y < frame.top() + titleBar; ++y)
+            if (shot.pixel(x, y) != bar) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    const int ink = first < 0 ? 0 : last - first + 1;
+    constexpr int slack = 3;
+    std::printf("cut: the caption's ink is %d pixels wide; \"%s\" draws it %d wide, the default font \"%s\" %d\n",
+        ink, qPrintable(QFontInfo(form).family()), expected, qPrintable(QFontInfo(fallback).family()), otherwise);
+    if (std::abs(expected - otherwise) <= 2 * slack) {
+        std::fprintf(stderr, "cut: the form's font and the default one draw the caption alike; cannot tell them apart\n");
+        return false;
+    }
+    if (std::abs(ink - expected) > slack) {
+        std::fprintf(stderr, "cut: the caption is not drawn in the form's font\n");
+        return false;
+    }
+    return true;
+}
+
 int Cut(const char* screen, const char* file, double scale)
 {
     const QImage shot = ReadShot(screen, "cut");
     const std::optional<TFrame> frame = shot.isNull() ? std::nullopt : FindDialogFrame(shot, scale, "cut");
     if (!frame)
+        return 1;
+    if (!CaptionInForm1sFont(shot, *frame))
         return 1;
     const QImage client = shot.copy(frame->ClientArea);
     if (!client.save(QString::fromLocal8Bit(file), "PNG")) {
@@ -516,8 +567,13 @@ int main(int argc, char* argv[])
         return std::puts(Form1Caption) < 0;
     if (argc == 2 && std::string_view(argv[1]) == "size")
         return std::printf("%dx%d\n", ClientWidth, ClientHeight) < 0;
-    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "cut")
+    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "cut") {
+        // Fonts are measured with the system's fontconfig, as the program finds them; no
+        // display is needed for that.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QGuiApplication fonts(argc, argv);
         return Cut(argv[2], argv[3], argc == 5 ? std::strtod(argv[4], nullptr) : 1.0);
+    }
     if (argc == 4 && std::string_view(argv[1]) == "grab")
         return Grab(argv[2], argv[3]);
     if (argc == 3 && std::string_view(argv[1]) == "judge")

@@ -21,6 +21,8 @@ out=$3/close_on_wayland${4:+_$4}
 mkdir -p "$out"
 rm -f "$out"/*.png
 
+# The fonts of a minimal system, for the program and the judge alike.
+export FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts/liberation-only.conf
 test_name=close-on-wayland${4:+-$4}
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"

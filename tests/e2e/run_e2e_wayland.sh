@@ -5,6 +5,7 @@
 # desktop and of the window's client area, finds the window with its title bar on the
 # plain-coloured desktop, checks that the title bar has a close box and no other button (a
 # fixed dialog frame neither minimises nor maximises), judges the fire as the X test does,
+# checks that the caption is drawn in the form's font, with the fonts of a minimal system,
 # and checks that Qt drew the window without loading EGL or the GL driver.
 #
 # Headless Weston has no seat: it can deliver neither a key nor a click on the close box,
@@ -28,6 +29,8 @@ desktop=$out/ardelume_wayland_desktop.png
 shot=$out/ardelume_wayland.png
 rm -f "$desktop" "$shot"
 
+# The fonts of a minimal system, for the program and the judge alike.
+export FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts/liberation-only.conf
 test_name=e2e-wayland
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"
