@@ -12,7 +12,6 @@ set -uo pipefail
 program=$1
 check=$2
 out=$3
-user=ardelume-hack-test
 mkdir -p "$out"
 rm -f "$out"/xscreensaver_*
 
@@ -21,22 +20,13 @@ test_name=xscreensaver
 . "$(dirname "$0")/../lib/servers.sh"
 scratch=$(mktemp -d)
 owned_files+=("$scratch")
-chmod 755 "$scratch"
 # Keeps the daemon's log with the artefacts when the test fails.
 fail() { echo "xscreensaver: $*" >&2; [ -f "$scratch/saver.log" ] && cp "$scratch/saver.log" "$out/xscreensaver_daemon.log"; exit 1; }
 
-# The daemon's user must be able to run the program: a copy where every user may.
-mkdir -p "$scratch/bin" "$scratch/home"
-cp "$program" "$scratch/bin/ardelume"
-chmod 755 "$scratch/bin/ardelume"
-hack=$scratch/bin/ardelume
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
-        --shell /usr/sbin/nologin "$user" 2>/dev/null || id -u "$user" >/dev/null || fail "cannot make user $user"
-    as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups --)
-    chown "$user" "$scratch/home"
-fi
+# The daemon's user must be able to run the program.
+# shellcheck source=tests/lib/hack_user.sh
+. "$(dirname "$0")/../lib/hack_user.sh"
+hack_user "$scratch" "$program"
 # The only program is ours; no fading, no locking, no splash, nothing that cycles.
 cat >"$scratch/home/.xscreensaver" <<END
 mode:		one

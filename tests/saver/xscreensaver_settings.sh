@@ -12,7 +12,6 @@ set -uo pipefail
 program=$1
 check=$2
 out=$3
-user=ardelume-hack-test
 mkdir -p "$out"
 rm -f "$out"/settings_*
 
@@ -21,19 +20,11 @@ test_name=xscreensaver_settings
 . "$(dirname "$0")/../lib/servers.sh"
 scratch=$(mktemp -d)
 owned_files+=("$scratch")
-chmod 755 "$scratch"
 fail() { echo "xscreensaver_settings: $*" >&2; [ -f "$scratch/settings.log" ] && cp "$scratch/settings.log" "$out/settings_log.txt"; exit 1; }
 
-mkdir -p "$scratch/bin" "$scratch/home"
-cp "$program" "$scratch/bin/ardelume"
-chmod 755 "$scratch/bin/ardelume"
-hack=$scratch/bin/ardelume
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
-        --shell /usr/sbin/nologin "$user" 2>/dev/null || id -u "$user" >/dev/null || fail "cannot make user $user"
-    as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups --)
-fi
+# shellcheck source=tests/lib/hack_user.sh
+. "$(dirname "$0")/../lib/hack_user.sh"
+hack_user "$scratch" "$program"
 # Ours is the one hack, so the settings open with it selected and preview it at once.
 cat >"$scratch/home/.xscreensaver" <<END
 mode:		one
