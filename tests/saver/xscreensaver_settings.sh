@@ -4,7 +4,8 @@
 # own: the settings program, with the program as the selected hack, starts it on its preview
 # window with the command line it builds (--root and --window-id, XSCREENSAVER_WINDOW set),
 # and the preview window must show the fire. As root the settings program runs as the system
-# user that the xscreensaver test makes, since xscreensaver runs no hack as root.
+# user that the xscreensaver test makes, since xscreensaver runs no hack as root. It gets the
+# shared helpers' session bus address that leads nowhere, so that it starts no bus of its own.
 #
 #   xscreensaver_settings.sh ARDELUME HACK_CHECK ARTEFACT_DIR
 set -uo pipefail
@@ -39,7 +40,7 @@ END
 start_xvfb 2560x2048x24 /dev/null -nolisten tcp
 export DISPLAY=$started
 (cd "$scratch/home" && exec "${as_user[@]}" env -i HOME="$scratch/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
-    xscreensaver-settings --debug) >"$scratch/settings.log" 2>&1 &
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" xscreensaver-settings --debug) >"$scratch/settings.log" 2>&1 &
 settings_pid=$!
 owned_pids+=("$settings_pid")
 
