@@ -83,7 +83,11 @@ check_metainfo() {
     said=$(appstream-util validate --nonet "$1" 2>&1) || fail "appstream-util rejects $1: $said"
 }
 
+# What a build made under another commit's time (Qt's resource compiler dates the files it
+# embeds from it) would survive an incremental build, so such a build starts afresh.
+[ "$(cat "$build/source_date_epoch" 2>/dev/null)" = "$SOURCE_DATE_EPOCH" ] || rm -rf "$build"
 configure "$build"
+echo "$SOURCE_DATE_EPOCH" >"$build/source_date_epoch"
 cmake --build --preset "$preset"
 
 echo "package: checking the desktop entries and the metainfo"
@@ -177,8 +181,7 @@ elves=("$unpacked/usr/bin/ardelume" "$unpacked/usr/$plugins"/*/*.so)
 # mark, and the C library's start files of this system may carry none (Debian 12's do not):
 # then no program built here can have it, and hardening-check is told so.
 checks=()
-start_files=$(grep -E '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2-)
-start_files=$("$start_files" -print-file-name=Scrt1.o)
+start_files=$("$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-g++" -print-file-name=Scrt1.o)
 if ! readelf --notes "$start_files" | grep -Eq 'feature: .*(IBT|BTI)'; then
     echo "package: $start_files has no control flow protection mark, so the program cannot have one"
     checks+=(--nocfprotection)
