@@ -4,8 +4,12 @@
 #include <array>
 #include <cstdint>
 
-/// A heat value: 0 is cold, stamps write 100..139 and the start band holds 127.
-using THeatValue = std::int32_t;
+/// A heat value: 0 is cold, stamps write 100..139 and the start band holds 127. A cell is
+/// one byte, so that the field the pass sweeps stays small: the fire's own operations
+/// never leave 0..MaxHeat, and a value written from outside (TFireModel::WriteHeat) is
+/// kept as written within 0..255, any other integer being taken modulo 256 on the way in,
+/// as any conversion to an unsigned byte does.
+using THeatValue = std::uint8_t;
 
 /// A colour laid out as 0x00BBGGRR: red in the lowest byte. The top byte carries no colour.
 using TColourWord = std::uint32_t;
@@ -13,6 +17,9 @@ using TColourWord = std::uint32_t;
 /// The hottest value any operation writes: stamps write 100..139, the start band 127, and
 /// an average never exceeds the largest of its cells.
 inline constexpr THeatValue MaxHeat = 139;
+
+/// Whether v lies within 0..MaxHeat, the values the fire itself ever holds.
+constexpr bool InHeatRange(THeatValue v) { return v <= MaxHeat; }
 
 /// The drawing area is 520 x 520 pixels, one per cell of the field.
 inline constexpr int DrawSize = 520;

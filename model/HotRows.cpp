@@ -26,6 +26,5 @@ void TFireModel::WidenHotRows(int left, int right, int top, int bottom)
 void TFireModel::ResetHotRows()
 {
     HotRows.fill(TRowRange::Span(PassFirstRow, PassLast));
-    HeatInRange = std::all_of(
-        Heat.Field.Cells.begin(), Heat.Field.Cells.end(), [](THeatValue v) { return v >= 0 && v <= MaxHeat; });
+    HeatInRange = std::all_of(Heat.Field.Cells.begin(), Heat.Field.Cells.end(), InHeatRange);
 }

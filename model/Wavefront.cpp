@@ -10,7 +10,8 @@
 // pass with it bit for bit.
 //
 // The schedule. Eight neighbouring columns x0 .. x0 + 7 share one vector, a 16-bit lane
-// each; at step t, lane j works on row t - 2j:
+// each (the field holds a byte a cell, widened as it is loaded, so that the sums of twelve
+// fit); at step t, lane j works on row t - 2j:
 //
 //              lane   0     1     2     3    ...    7
 //     step t        t     t-2   t-4   t-6         t-14
@@ -32,11 +33,11 @@
 // cell. A write to the field from outside the model resets the carried rows to every row,
 // which TFireModel::WriteHeat does by itself.
 //
-// The preconditions. Every heat value lies within 0..MaxHeat, so that a sum of twelve fits
-// a 16-bit lane, and the colour table is the one BuildPalette makes, because the pass
-// computes colours rather than looking them up. DiffuseWavefront checks both and leaves
-// the field to the column-by-column sweep of Diffusion.cpp where either fails, or where
-// there is no vector unit it knows. It knows two, SSE2 (x86-64) and NEON (arm64), each
+// The preconditions. Every heat value lies within 0..MaxHeat, for which the division by
+// 12 and the colours below are worked out, and the colour table is the one BuildPalette
+// makes, because the pass computes colours rather than looking them up. DiffuseWavefront
+// checks both and leaves the field to the column-by-column sweep of Diffusion.cpp where
+// either fails, or where there is no vector unit it knows. It knows two, SSE2 (x86-64) and NEON (arm64), each
 // through the same small set of helpers; the pass itself is written once.
 
 #include "Wavefront.h"
@@ -94,11 +95,10 @@ TLanes InterleaveHigh32(TLanes a, TLanes b) { return _mm_unpackhi_epi32(a, b); }
 TLanes InterleaveLow64(TLanes a, TLanes b) { return _mm_unpacklo_epi64(a, b); }
 TLanes InterleaveHigh64(TLanes a, TLanes b) { return _mm_unpackhi_epi64(a, b); }
 
-// Eight heat values from p, one per lane; they are within 0..MaxHeat.
+// Eight heat values from p, one per lane: eight bytes, each widened to its lane.
 TLanes LoadHeat(const THeatValue* p)
 {
-    return _mm_packs_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)));
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 TLanes Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void Store(std::int16_t* p, TLanes v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -162,8 +162,7 @@ TLanes InterleaveHigh64(TLanes a, TLanes b)
     return vreinterpretq_s16_s64(vzip2q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
 }
 
-// Narrowing keeps the low half of each value, which is the value itself within 0..MaxHeat.
-TLanes LoadHeat(const THeatValue* p) { return vcombine_s16(vmovn_s32(vld1q_s32(p)), vmovn_s32(vld1q_s32(p + 4))); }
+TLanes LoadHeat(const THeatValue* p) { return vreinterpretq_s16_u16(vmovl_u8(vld1_u8(p))); }
 TLanes Load(const std::int16_t* p) { return vld1q_s16(p); }
 void Store(std::int16_t* p, TLanes v) { vst1q_s16(p, v); }
 TLanes LoadWords(const std::uint32_t* p) { return vreinterpretq_s16_u32(vld1q_u32(p)); }
@@ -465,7 +464,7 @@ void StoreHeat(const TBlock& block, const TRun& run, TRunCells& cells)
         THeatValue* const col = block.Columns[j];
         const int bottom = run.Bottoms[j];
         for (int y = run.Tops[j]; y <= bottom; ++y)
-            col[y] = from[y] & 0x7FFF;
+            col[y] = static_cast<THeatValue>(from[y] & 0x7FFF);
     }
 }
 

@@ -59,7 +59,7 @@ private:
         if (HeatTakenInRange())
             for (int x = FieldMin; x <= FieldMax; ++x)
                 for (int y = FieldMin; y <= FieldMax; ++y)
-                    if (Heat[x][y] < 0 || Heat[x][y] > MaxHeat) {
+                    if (!InHeatRange(Heat[x][y])) {
                         std::fprintf(stderr, "Heat[%d][%d] = %d is outside 0..%d, which the pass takes it to be in\n",
                             x, y, Heat[x][y], MaxHeat);
                         std::abort();

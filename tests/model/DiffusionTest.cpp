@@ -168,7 +168,7 @@ TEST_F(DiffusionTest, HeatTheModelDoesNotKnowOfIsCaught)
         "hot outside the carried rows");
     EXPECT_DEATH(
         {
-            const_cast<THeatValue*>(Fire->Heat[300])[519] = 1000;
+            const_cast<THeatValue*>(Fire->Heat[300])[519] = 255;
             Fire->DiffuseAndDraw();
         },
         "outside 0..139");
