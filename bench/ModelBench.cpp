@@ -14,7 +14,9 @@
 //   cold  the warm field after the balls were switched off and the fire died down,
 //         until a pass no longer changes it.
 // The floor is one sweep in the pass's order that reads each cell, tests it against 3
-// and stores the pixel of every hot cell, with no arithmetic: what any pass must cost.
+// and stores the pixel of every hot cell, with no arithmetic: what any pass must cost. The
+// paced floor is that sweep after the same pause as the paced pass: what a pass must cost
+// once the rest of the machine has had the caches.
 
 #include "FireHarness.h"
 #include "Pace.h"
@@ -169,7 +171,7 @@ template <typename Fire> void PassCold(benchmark::State& state)
     state.counters["hot_cells"] = HotCells(Fields().Cold);
 }
 
-void Floor(benchmark::State& state, const THeatField& heat)
+void Floor(benchmark::State& state, const THeatField& heat, bool paced = false)
 {
     auto fire = WarmFire<TTestFire>();
     std::array<std::uint32_t, PaletteSize> shown;
@@ -177,6 +179,11 @@ void Floor(benchmark::State& state, const THeatField& heat)
         shown[i] = TDrawingSurface::ToDisplay(fire->Palette[i]);
     std::uint32_t* const pixels = fire->Surface.Bits();
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(ShortestTickPeriod);
+            state.ResumeTiming();
+        }
         for (int x = 0; x < TDrawingSurface::Width; ++x) {
             const THeatValue* const col = heat[x];
             for (int y = PassFirstRow; y < TDrawingSurface::Height; ++y) {
@@ -232,6 +239,8 @@ void RegisterAll()
     Register("Pass/warm/floor", [](benchmark::State& s) { Floor(s, Fields().Warm); });
     Register("Pass/paced/model", PassPaced<TTestFire>, PacedPasses);
     Register("Pass/paced/literal", PassPaced<TLiteralFire>, PacedPasses);
+    Register(
+        "Pass/paced/floor", [](benchmark::State& s) { Floor(s, Fields().Warm, true); }, PacedPasses);
     Register("Pass/hot/model", PassHot<TTestFire>);
     Register("Pass/hot/literal", PassHot<TLiteralFire>);
     Register("Pass/hot/floor", [](benchmark::State& s) { Floor(s, Fields().Hot); });

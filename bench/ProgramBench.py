@@ -10,14 +10,15 @@ Usage: ProgramBench.py PATH/TO/ardelume [--scenario NAME] [--rounds N] [--second
        ProgramBench.py PATH/TO/ardelume --scale F [--rounds N] [--seconds S]
        ProgramBench.py PATH/TO/ardelume --wayland [--rounds N] [--seconds S] [--starts N]
        ProgramBench.py PATH/TO/ardelume --wayland --versus PATH/TO/other/ardelume [--rounds N] [--seconds S]
-       ProgramBench.py PATH/TO/ardelume --root [--rounds N] [--seconds S]
+       ProgramBench.py PATH/TO/ardelume --root [--screen WxH] [--versus PATH/TO/other/ardelume] [--rounds N] [--seconds S]
 The second form compares two builds instead: CPU in rounds, alternating and simultaneously,
 and start-ups in turn. The third compares the program at QT_SCALE_FACTOR F with itself at 1,
 in CPU rounds, on a screen that holds the window at 3 x. The fourth compares the program on
 Wayland, in a headless Weston, with itself on X: CPU in rounds (the compositor's as the
 server's), peak resident set and start-ups in turn; on Wayland the screen is read through
 screenshots, so a start-up there is known only to within about 0.15 s. The fifth compares
-`ardelume --root` with `xflame -root`, in CPU rounds, each on a 1920 x 1080 screen of its own.
+`ardelume --root` with `xflame -root` (or, with --versus, with the other build's `--root`), in CPU
+rounds, each on a screen of its own, 1920 x 1080 unless --screen gives another size.
 Needs Xvfb, xdotool and xflame, and for the fourth weston, Qt's Wayland platform and
 ImageMagick (bench/run.sh installs them). With --versus as well, it compares two builds, each
 on Wayland in a Weston of its own, in CPU rounds.
@@ -313,6 +314,7 @@ def main():
     parser.add_argument("--scale", type=float, help="a scale factor to compare the program at with itself at 1")
     parser.add_argument("--wayland", action="store_true", help="compare the program on Wayland with itself on X")
     parser.add_argument("--root", action="store_true", help="compare the program on the root window with xflame's")
+    parser.add_argument("--screen", default="1920x1080", help="the screen's size for --root, WIDTHxHEIGHT")
     parser.add_argument("--scenario", choices=SCENARIOS, default="xvfb")
     parser.add_argument("--seconds", type=float, default=5, help="length of each CPU measurement")
     parser.add_argument("--rounds", type=int, default=8, help="rounds of the CPU comparison")
@@ -331,11 +333,13 @@ def main():
         print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
         return 0
     if args.root:
-        scenario = dataclasses.replace(scenario, server=lambda: Xvfb(1920, 1080),
+        width, height = (int(n) for n in args.screen.split("x"))
+        scenario = dataclasses.replace(scenario, server=lambda: Xvfb(width, height),
                                        yardstick=[scenario.yardstick[0], "-root"])
-        subjects = (Subject(f"{args.program} --root", [args.program, "--root"], scenario.env, root=True),
-                    dataclasses.replace(yardstick(scenario), label="xflame -root", root=True))
-        print("on the root window, each in an Xvfb 1920x1080x24 of its own, no window manager")
+        second = (Subject(f"{args.versus} --root", [args.versus, "--root"], scenario.env, root=True) if args.versus
+                  else dataclasses.replace(yardstick(scenario), label="xflame -root", root=True))
+        subjects = (Subject(f"{args.program} --root", [args.program, "--root"], scenario.env, root=True), second)
+        print(f"on the root window, each in an Xvfb {width}x{height}x24 of its own, no window manager")
         print_rounds(subjects, measure_rounds(subjects, scenario, args), args)
         return 0
     if args.wayland and args.versus:

@@ -6,7 +6,13 @@
 # alternating and simultaneous rounds; and the program at scale factor 2, where the paint box
 # scales and Qt shows, beside itself at 1; and the program on Wayland, in a headless Weston,
 # beside itself on X; and `ardelume --root` beside `xflame -root`, each on a 1920 x 1080 screen
-# of its own. Arguments go to the whole-program parts, e.g. --rounds 16 --seconds 5.
+# of its own, and again on a 3840 x 2160 one. Arguments go to the whole-program parts, e.g.
+# --rounds 16 --seconds 5.
+#
+# With ARDELUME_BENCH_BASE set to a commit (ARDELUME_BENCH_BASE=HEAD~1 nice bash bench/run.sh),
+# that commit is built as well, in build/bench-base, and measured side by side with this tree
+# after the figures above: model_bench's passes in turn (bench/ModelVersus.py), the program's
+# CPU in rounds at 520 x 520 and on the 3840 x 2160 root window, and the peak resident set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -26,3 +32,26 @@ echo
 python3 bench/ProgramBench.py build/bench/window/ardelume --wayland "$@"
 echo
 XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root "$@"
+echo
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root --screen 3840x2160 "$@"
+
+if [[ -n "${ARDELUME_BENCH_BASE-}" ]]; then
+    rm -rf build/bench-base/source
+    mkdir -p build/bench-base/source
+    git archive "$ARDELUME_BENCH_BASE" | tar -x -C build/bench-base/source
+    cmake -S build/bench-base/source -B build/bench-base/build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DARDELUME_TESTS=OFF -DARDELUME_BENCH=ON
+    cmake --build build/bench-base/build -j 6
+    base=build/bench-base/build
+    echo
+    echo "== this tree (first) beside $ARDELUME_BENCH_BASE = $(git rev-parse --short "$ARDELUME_BENCH_BASE") (second)"
+    python3 bench/ModelVersus.py build/bench/bench/model_bench "$base/bench/model_bench" --rounds 7
+    echo
+    XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume \
+        --versus "$base/window/ardelume" "$@"
+    echo
+    XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root \
+        --screen 3840x2160 --versus "$base/window/ardelume" "$@"
+    echo
+    python3 bench/PeakMemory.py build/bench/window/ardelume "$base/window/ardelume"
+fi
