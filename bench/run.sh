@@ -12,7 +12,7 @@
 # With ARDELUME_BENCH_BASE set to a commit (ARDELUME_BENCH_BASE=HEAD~1 nice bash bench/run.sh),
 # that commit is built as well, in build/bench-base, and measured side by side with this tree
 # after the figures above: model_bench's passes in turn (bench/ModelVersus.py), the program's
-# CPU in rounds at 520 x 520 and on the 3840 x 2160 root window, and the peak resident set.
+# CPU in rounds at 520 x 520 and on the root window of both screens, and the peak resident set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -49,9 +49,11 @@ if [[ -n "${ARDELUME_BENCH_BASE-}" ]]; then
     echo
     XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume \
         --versus "$base/window/ardelume" "$@"
-    echo
-    XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root \
-        --screen 3840x2160 --versus "$base/window/ardelume" "$@"
+    for screen in 1920x1080 3840x2160; do
+        echo
+        XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root \
+            --screen "$screen" --versus "$base/window/ardelume" "$@"
+    done
     echo
     python3 bench/PeakMemory.py build/bench/window/ardelume "$base/window/ardelume"
 fi

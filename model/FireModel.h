@@ -149,7 +149,8 @@ public:
 
     /// The one way to write Heat from outside the fire's own operations (a test laying out
     /// a field, say): `write` is called with the field, and every column then counts as
-    /// possibly hot again.
+    /// possibly hot again. A cell holds 0..255 (THeatValue); while any holds more than
+    /// MaxHeat, the pass goes column by column, which gives the same cells and colours.
     template <typename Write> void WriteHeat(Write&& write)
     {
         write(Heat.Field);
