@@ -12,19 +12,11 @@ import argparse
 import json
 import os
 import shlex
-import statistics
 import subprocess
 import sys
 import tempfile
 
-
-def spread(values, unit=""):
-    v = sorted(values)
-    text = f"median {statistics.median(v):.2f}{unit}"
-    if len(v) >= 4:
-        q1, _, q3 = statistics.quantiles(v, n=4)
-        text += f", quartiles {q1:.2f} to {q3:.2f}"
-    return text + f" ({len(v)})"
+from ProgramBench import spread
 
 
 def medians(runner, program, pattern):
