@@ -24,4 +24,7 @@ ardelume_add_architecture "$debian_arch"
 ardelume_install "${ARDELUME_BUILD_PACKAGES[@]}" "${!cross_packages}"
 cmake --preset "$target"
 cmake --build --preset "$target"
-ctest --preset "$target" -j "$(nproc)"
+# The exit watch's death tests start the test binary again, which the build machine runs only
+# under the emulator, not from an exec of the emulated program; the watch has no code of its
+# own for any machine, and the native build runs those tests.
+ctest --preset "$target" -j "$(nproc)" --exclude-regex 'ExitWatchdog'
