@@ -9,14 +9,26 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+// Last: Xlib's macros (None, Bool, Status) would clash with Qt's headers.
+#include <X11/Xlib.h>
 
 namespace {
 QtMessageHandler Previous = nullptr;
+/// Opening: the application object is being made; Showing: the first window; Running: after.
+enum class TPhase { Opening, Showing, Running };
+TPhase Phase = TPhase::Opening;
 QStringList Held;
 /// The platforms that Qt was asked for (the -platform argument, or else QT_QPA_PLATFORM).
 QString Requested;
@@ -25,13 +37,142 @@ QStringList Reasons;
 QStringList Failed;
 
 /// Whether the X display, the Wayland display, or both are named, as Qt reads them.
-bool AnyDisplayNamed() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
+bool AnyDisplayNamed()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 [[noreturn]] void OneLineAndExit(const QString& reason)
 {
     std::fprintf(stderr, "ardelume: cannot open a display: %s\n", qPrintable(reason));
     std::fflush(stderr);
     std::_Exit(DisplayFailureExitCode);
+}
+
+void PassOnHeld()
+{
+    for (const QString& line : std::as_const(Held))
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    Held.clear();
+}
+
+// A connection of the program's own to the X display that Qt is about to connect to, made
+// first: it hears the server's refusal, which libxcb would print past Qt's messages, it
+// finds the visual that -visual names, and it tells whether the server has gone, while Qt,
+// whose connection set-up does not survive that, is connecting.
+xcb_connection_t* Probe = nullptr;
+int ProbeDescriptor = -1;
+/// "the X display \":N\"", for the lines.
+std::string XLabel;
+std::string LostXLine;
+struct sigaction PreviousFaultAction { };
+
+/// Whether the X server at the other end of the probe has closed the connection. Safe in a
+/// signal handler.
+bool XServerGone()
+{
+    if (ProbeDescriptor < 0)
+        return false;
+    const int saved = errno;
+    char byte = 0;
+    const ssize_t got = recv(ProbeDescriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    const bool gone = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    errno = saved;
+    return gone;
+}
+
+/// A segmentation fault while Qt connects is Qt's set-up meeting a server that has gone: the
+/// program says so and ends, with no core. Any other fault is left to the handler before.
+void OnFaultWhileConnecting(int, siginfo_t*, void*)
+{
+    if (XServerGone()) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, LostXLine.data(), LostXLine.size());
+        _exit(DisplayFailureExitCode);
+    }
+    // Returning runs the faulting instruction again, under the handler that was there before.
+    sigaction(SIGSEGV, &PreviousFaultAction, nullptr);
+}
+
+int OnXIOError(Display*) { LoseConnection(XLabel.empty() ? "the X display" : XLabel.c_str()); }
+
+/// Whether Qt will try X first: it tries Wayland first where a Wayland display or session is
+/// named, unless a platform is asked for.
+bool XTriedFirst(const QString& requested)
+{
+    if (requested.isEmpty())
+        return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland";
+    return requested.startsWith("xcb");
+}
+
+/// The value of Qt's -visual option, or null.
+const char* AskedVisual(int argc, char* argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "-visual") == 0 || qstrcmp(argv[i], "--visual") == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+bool ScreenHasVisual(const xcb_screen_t* screen, std::uint32_t visual)
+{
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem; xcb_depth_next(&depth))
+        for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem; xcb_visualtype_next(&type))
+            if (type.data->visual_id == visual)
+                return true;
+    return false;
+}
+
+/// Connects the probe, and fails where the server refuses the connection or lacks the visual.
+void ProbeX(int argc, char* argv[])
+{
+    QByteArray name = qgetenv("DISPLAY");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "-display") == 0 || qstrcmp(argv[i], "--display") == 0)
+            name = argv[i + 1];
+    if (name.isEmpty())
+        return;
+    XLabel = "the X display \"" + name.toStdString() + "\"";
+    LostXLine = "ardelume: lost the connection to " + XLabel + "\n";
+    int screenNumber = 0;
+    std::string reason;
+    xcb_connection_t* connection = ConnectToX(name.constData(), &screenNumber, reason);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        // Where the server cannot be reached at all, Qt's own attempt says why.
+        if (!reason.empty())
+            OneLineAndExit(QString("%1 refused the connection: %2")
+                               .arg(QString::fromStdString(XLabel), QString::fromStdString(reason)));
+        return;
+    }
+    if (const char* asked = AskedVisual(argc, argv)) {
+        // As Qt reads it: hex with 0x, octal with 0, or decimal.
+        bool ok = false;
+        const uint visual = QByteArray(asked).toUInt(&ok, 0);
+        auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screen.rem; ++i)
+            xcb_screen_next(&screen);
+        if (ok && (!screen.rem || !ScreenHasVisual(screen.data, visual))) {
+            xcb_disconnect(connection);
+            OneLineAndExit(QString("the X screen has no visual %1 (-visual)").arg(QString::fromLocal8Bit(asked)));
+        }
+    }
+    Probe = connection;
+    ProbeDescriptor = xcb_get_file_descriptor(connection);
+    struct sigaction guard { };
+    guard.sa_sigaction = OnFaultWhileConnecting;
+    guard.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&guard.sa_mask);
+    sigaction(SIGSEGV, &guard, &PreviousFaultAction);
+}
+
+void CloseProbe()
+{
+    if (!Probe)
+        return;
+    sigaction(SIGSEGV, &PreviousFaultAction, nullptr);
+    ProbeDescriptor = -1;
+    xcb_disconnect(Probe);
+    Probe = nullptr;
 }
 
 QString XReason(const QString& display)
@@ -45,7 +186,8 @@ QString WaylandReason()
 {
     // libwayland's own rules: an absolute name is the socket itself, any other name (by
     // default "wayland-0") a socket in the runtime directory.
-    const QString name = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "wayland-0" : qEnvironmentVariable("WAYLAND_DISPLAY");
+    const QString name
+        = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "wayland-0" : qEnvironmentVariable("WAYLAND_DISPLAY");
     if (name.startsWith('/'))
         return QString("no Wayland compositor at \"%1\"").arg(name);
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -64,11 +206,18 @@ QString WaylandReason()
     const bool onlyTheDefault = Requested.isEmpty() && Failed == QStringList { "xcb" };
     if (onlyTheDefault && !AnyDisplayNamed())
         OneLineAndExit("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (XServerGone())
+        LoseConnection(XLabel.c_str());
+    if (Reasons.isEmpty() && Failed.contains("xcb"))
+        // Found, but it could not be loaded (short of memory), or it gave up connecting.
+        OneLineAndExit(QString("Qt's \"xcb\" platform could not be loaded or could not connect to %1")
+                           .arg(QString::fromStdString(XLabel.empty() ? std::string("the X display") : XLabel)));
     if (Reasons.isEmpty()) {
         // The plugin itself gave up (eglfs, for one, without a device to draw on).
         const QStringList asked = Requested.split(';', Qt::SkipEmptyParts);
         const QString platform = asked.isEmpty() ? QString("default") : asked.first().section(':', 0, 0);
-        OneLineAndExit(QString("the \"%1\" platform cannot start: %2").arg(platform, fatal.section('\n', 0, 0).trimmed()));
+        OneLineAndExit(
+            QString("the \"%1\" platform cannot start: %2").arg(platform, fatal.section('\n', 0, 0).trimmed()));
     }
     OneLineAndExit(Reasons.join("; "));
 }
@@ -96,12 +245,26 @@ void Learn(const QString& message)
 
 void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    // Qt says so from its event thread and from the main thread, and then Xlib says so too.
+    if (message.startsWith("The X11 connection broke"))
+        LoseConnection(XLabel.empty() ? "the X display" : XLabel.c_str());
+    if (message.startsWith("The Wayland connection broke") || message.startsWith("The Wayland connection experienced"))
+        LoseConnection("the Wayland compositor");
+    if (Phase == TPhase::Running) {
+        if (Previous)
+            Previous(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        return;
+    }
     // While the application object is being built, a fatal message can only mean that the
     // platform could not be started, and the warnings before it explain why.
-    if (type == QtFatalMsg)
+    if (type == QtFatalMsg && Phase == TPhase::Opening)
         FailToOpen(message);
     Learn(message);
     Held.append(qFormatLogMessage(type, context, message));
+    if (type == QtFatalMsg)
+        PassOnHeld(); // Qt aborts next
 }
 
 void PassOnWaylandLog(const char* format, va_list arguments)
@@ -126,9 +289,8 @@ void RouteWaylandLog(const QString& requested)
     // is one, uses this same library and so its handler. The program does not link it.
     void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
     using TLogHandler = void (*)(const char*, va_list);
-    if (auto* setHandler = library
-            ? reinterpret_cast<void (*)(TLogHandler)>(dlsym(library, "wl_log_set_handler_client"))
-            : nullptr)
+    if (auto* setHandler
+        = library ? reinterpret_cast<void (*)(TLogHandler)>(dlsym(library, "wl_log_set_handler_client")) : nullptr)
         setHandler(PassOnWaylandLog);
 }
 } // namespace
@@ -139,8 +301,19 @@ void BeginOpeningDisplay(int argc, char* argv[])
     for (int i = 1; i + 1 < argc; ++i)
         if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
             Requested = QString::fromLocal8Bit(argv[i + 1]);
+    // It shows Vulkan surfaces only, and says so, but runs on showing nothing of a window
+    // that its widgets paint with Qt's raster painter.
+    if (Requested.section(';', 0, 0).section(':', 0, 0) == "vkkhrdisplay")
+        OneLineAndExit("the \"vkkhrdisplay\" platform shows only Vulkan surfaces, and the window is painted by Qt's "
+                       "raster painter");
+    Phase = TPhase::Opening;
     Previous = qInstallMessageHandler(HoldOrFail);
     RouteWaylandLog(Requested);
+    // Qt puts a handler of its own in place once it has opened the display, which prints its
+    // line before Xlib's; this one stands while it opens it.
+    XSetIOErrorHandler(OnXIOError);
+    if (XTriedFirst(Requested))
+        ProbeX(argc, argv);
 }
 
 void EndOpeningDisplay()
@@ -153,8 +326,65 @@ void EndOpeningDisplay()
         OneLineAndExit(QString("the \"%1\" platform has no screen").arg(QGuiApplication::platformName()));
     if (screen->depth() < 15)
         OneLineAndExit(QString("the screen has %1 bits per pixel; the window needs 15 or more").arg(screen->depth()));
-    qInstallMessageHandler(Previous);
-    for (const QString& line : std::as_const(Held))
-        std::fprintf(stderr, "%s\n", qPrintable(line));
-    Held.clear();
+    // Qt takes any factor, and at none, or at a thousand, makes a window of no pixels, or of
+    // more than memory holds.
+    const qreal ratio = screen->devicePixelRatio();
+    if (!(ratio >= LowestScaleFactor && ratio <= HighestScaleFactor)) {
+        const QString asked = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+            ? QString(" (QT_SCALE_FACTOR is \"%1\")").arg(qEnvironmentVariable("QT_SCALE_FACTOR"))
+            : QString();
+        OneLineAndExit(QString("the screen's scale factor would be %1%2; the window is shown at %3 to %4")
+                           .arg(ratio)
+                           .arg(asked)
+                           .arg(LowestScaleFactor)
+                           .arg(HighestScaleFactor));
+    }
+    Phase = TPhase::Showing;
+}
+
+void EndShowingWindow()
+{
+    CloseProbe();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        XSetIOErrorHandler(OnXIOError);
+    Phase = TPhase::Running;
+    PassOnHeld();
+}
+
+xcb_connection_t* ConnectToX(const char* display, int* screen, std::string& refusal)
+{
+    // libxcb writes the server's reason for a refusal straight to descriptor 2: here, into a
+    // pipe (the reason is one short string, far less than a pipe holds).
+    int reasonPipe[2];
+    const int savedError = dup(STDERR_FILENO);
+    const bool capturing = savedError >= 0 && pipe(reasonPipe) == 0;
+    if (capturing)
+        dup2(reasonPipe[1], STDERR_FILENO);
+    xcb_connection_t* connection = xcb_connect(display, screen);
+    QByteArray reason;
+    if (capturing) {
+        dup2(savedError, STDERR_FILENO);
+        close(reasonPipe[1]);
+        char text[512];
+        for (ssize_t got; (got = read(reasonPipe[0], text, sizeof text)) > 0;)
+            reason.append(text, got);
+        close(reasonPipe[0]);
+    }
+    if (savedError >= 0)
+        close(savedError);
+    refusal = reason.simplified().toStdString();
+    return connection;
+}
+
+void LoseConnection(const char* what)
+{
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set()) {
+        std::fprintf(stderr, "ardelume: lost the connection to %s\n", what);
+        std::fflush(stderr);
+        std::_Exit(DisplayFailureExitCode);
+    }
+    // Another thread is saying it, and ends the program.
+    for (;;)
+        pause();
 }

@@ -1,18 +1,42 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
+
+struct xcb_connection_t;
+
 // Qt's platform plugins end the program through qFatal, that is with an abort and a core
-// dump, when no display can be opened, and libwayland prints its own errors past Qt's
-// messages. These two calls bracket the creation of the application object: in between,
-// such a failure prints one line on standard error that names what was tried, and exits
-// with DisplayFailureExitCode instead, and the other messages are held back.
+// dump, when no display can be opened, and libwayland and libxcb print their own errors past
+// Qt's messages. These calls bracket the creation of the application object and of the first
+// window: in between, such a failure prints one line on standard error that names what was
+// tried, and exits with DisplayFailureExitCode instead, and the other messages are held back.
 
 /// The exit code of a start without a display on which the window can be shown.
 inline constexpr int DisplayFailureExitCode = 1;
+
+/// The scale factors the window is shown at: at 8 its picture takes about what an 8K screen's
+/// frame does (a hundred megabytes); below a tenth its 520 cells would share a few dozen
+/// pixels, and at none at all there is no window.
+inline constexpr double LowestScaleFactor = 0.1;
+inline constexpr double HighestScaleFactor = 8;
 
 /// Call just before creating the application object, with the program's arguments as they
 /// are before Qt takes its own out of them.
 void BeginOpeningDisplay(int argc, char* argv[]);
 /// Call once the application object exists: fails in the same way where the platform has no
-/// screen that the window can be drawn on, and otherwise passes on the messages held back.
+/// screen that the window can be drawn on, or where the screen's scale factor (QT_SCALE_FACTOR
+/// times the screen's own) lies outside LowestScaleFactor to HighestScaleFactor.
 void EndOpeningDisplay();
+/// Call once the first window has been shown: passes on the messages held back.
+void EndShowingWindow();
+
+/// From BeginOpeningDisplay on, a broken connection to the X display or to the Wayland
+/// compositor, which Qt and Xlib report in a few lines each and from more than one thread,
+/// ends the program with one line, "ardelume: lost the connection to <what>", and exit code
+/// DisplayFailureExitCode.
+[[noreturn]] void LoseConnection(const char* what);
+
+/// xcb_connect, but where the X server refuses the connection (its authorization, for one),
+/// the server's reason goes into `refusal` instead of onto standard error, where libxcb
+/// writes it; `refusal` is empty otherwise.
+xcb_connection_t* ConnectToX(const char* display, int* screen, std::string& refusal);

@@ -4,6 +4,7 @@
 #include "ExitWatchdog.h"
 #include "FireIcon.h"
 #include "ScreenHack.h"
+#include "StartGuard.h"
 #include "Unit1.h"
 #include "WaylandPlugins.h"
 
@@ -12,7 +13,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -55,6 +58,7 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     if (!options.BallsOn)
         form->CheckBox1.setChecked(false);
     form->show();
+    EndShowingWindow();
     // The event loop ends when the last window closes, with code 0.
     const int code = QApplication::exec();
     Form1 = nullptr;
@@ -65,9 +69,8 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     form.reset();
     return code;
 }
-} // namespace
 
-int main(int argc, char* argv[])
+int Run(int argc, char* argv[])
 {
     // Without arguments there is nothing to parse, and the window opens at once.
     if (argc <= 1)
@@ -87,4 +90,22 @@ int main(int argc, char* argv[])
         options = parsed.Options;
     }
     return RunWindow(argc, argv, *options);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    OpenStandardStreams();
+    EnsureDescriptors();
+    KeepSessionBusFromStarting();
+    // What the program's own code throws while it starts (a timer or shared memory that the
+    // system refuses, memory that runs out) ends it with one line rather than an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        PrintError("out of memory");
+    } catch (const std::exception& error) {
+        PrintError(error.what());
+    }
+    return 1;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ForeignWindow.h"
 
+#include "DisplayCheck.h"
 #include "ShmPresenter.h"
 
 #include <algorithm>
@@ -30,11 +31,14 @@ std::unique_ptr<TForeignWindow> TForeignWindow::Open(
 {
     noSuchWindow = false;
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display, &screenNumber);
+    std::string refusal;
+    xcb_connection_t* connection = ConnectToX(display, &screenNumber, refusal);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         const char* name = display ? display : std::getenv("DISPLAY");
         error = std::string("cannot open the X display \"") + (name ? name : "") + "\"";
+        if (!refusal.empty())
+            error += ": it refused the connection: " + refusal;
         return nullptr;
     }
     std::unique_ptr<TForeignWindow> target(new TForeignWindow());
@@ -181,7 +185,8 @@ void TForeignWindow::Redraw(const TPixelRect& area, const TDrawingSurface& canva
         const TPixelRect part = strip.Intersected(area);
         if (!part.IsEmpty())
             black[count++] = { static_cast<std::int16_t>(part.Left), static_cast<std::int16_t>(part.Top),
-                static_cast<std::uint16_t>(part.Right - part.Left), static_cast<std::uint16_t>(part.Bottom - part.Top) };
+                static_cast<std::uint16_t>(part.Right - part.Left),
+                static_cast<std::uint16_t>(part.Bottom - part.Top) };
     }
     if (count)
         xcb_poly_fill_rectangle(Connection, Target, Context, count, black);
@@ -209,8 +214,8 @@ void TForeignWindow::Put(const TPixelRect& part, const TDrawingSurface& canvas)
         Scaler.Scale(canvas.Bits(), band, Band.data(), width);
         xcb_put_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Target, Context, static_cast<std::uint16_t>(width),
             static_cast<std::uint16_t>(height), static_cast<std::int16_t>(Place.Left + band.Left),
-            static_cast<std::int16_t>(Place.Top + band.Top), 0, Depth,
-            static_cast<std::uint32_t>(width * height * 4), reinterpret_cast<const std::uint8_t*>(Band.data()));
+            static_cast<std::int16_t>(Place.Top + band.Top), 0, Depth, static_cast<std::uint32_t>(width * height * 4),
+            reinterpret_cast<const std::uint8_t*>(Band.data()));
     }
 }
 

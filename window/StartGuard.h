@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the program makes sure of before it opens anything: the process it was started as
+// may lack what every library takes for granted.
+
+/// Opens /dev/null as standard input, output or error where the program was started with
+/// that descriptor closed, so that the next file or socket opened does not become it (the X
+/// connection taking descriptor 2 would carry every warning into the X protocol stream).
+void OpenStandardStreams();
+
+/// The descriptors the program holds open while running (the X or Wayland connection, the
+/// timer, the canvas, Qt's and GLib's wake-ups) come to about a dozen; this is the limit it
+/// asks for, with room for the files that fonts and plugins open while it starts.
+inline constexpr int NeededDescriptors = 32;
+
+/// Raises the soft limit on open files to NeededDescriptors where it is lower and the hard
+/// limit allows; where it does not, says so in one line and exits with code 1, before a
+/// library fails on a descriptor it cannot get.
+void EnsureDescriptors();
+
+/// Where no session bus is set up (no DBUS_SESSION_BUS_ADDRESS, no bus socket in the
+/// runtime directory), libdbus would start one for the X display when Qt asks for it, which
+/// outlives the program. The program needs none, so there it tells libdbus that there is none.
+void KeepSessionBusFromStarting();
