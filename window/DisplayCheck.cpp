@@ -57,9 +57,10 @@ void PassOnHeld()
 }
 
 // A connection of the program's own to the X display that Qt is about to connect to, made
-// first: it hears the server's refusal, which libxcb would print past Qt's messages, it
-// finds the visual that -visual names, and it tells whether the server has gone, while Qt,
-// whose connection set-up does not survive that, is connecting.
+// first and kept while the program runs: it hears the server's refusal, which libxcb would
+// print past Qt's messages, it finds the visual that -visual names, and it tells whether the
+// server has gone, while Qt, whose connection set-up does not survive that, is connecting,
+// and when Qt warns of what follows from that.
 xcb_connection_t* Probe = nullptr;
 int ProbeDescriptor = -1;
 /// "the X display \":N\"", for the lines.
@@ -165,14 +166,12 @@ void ProbeX(int argc, char* argv[])
     sigaction(SIGSEGV, &guard, &PreviousFaultAction);
 }
 
-void CloseProbe()
+/// Once the window is shown, Qt's connection reports its own loss; the probe stays open to
+/// tell the warnings that follow from that loss.
+void EndFaultGuard()
 {
-    if (!Probe)
-        return;
-    sigaction(SIGSEGV, &PreviousFaultAction, nullptr);
-    ProbeDescriptor = -1;
-    xcb_disconnect(Probe);
-    Probe = nullptr;
+    if (Probe)
+        sigaction(SIGSEGV, &PreviousFaultAction, nullptr);
 }
 
 QString XReason(const QString& display)
@@ -250,6 +249,10 @@ void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString
         LoseConnection(XLabel.empty() ? "the X display" : XLabel.c_str());
     if (message.startsWith("The Wayland connection broke") || message.startsWith("The Wayland connection experienced"))
         LoseConnection("the Wayland compositor");
+    // What Qt warns of once the X server has gone (shared memory it cannot attach, for one)
+    // follows from that.
+    if (type != QtDebugMsg && type != QtInfoMsg && XServerGone())
+        LoseConnection(XLabel.c_str());
     if (Phase == TPhase::Running) {
         if (Previous)
             Previous(type, context, message);
@@ -344,7 +347,7 @@ void EndOpeningDisplay()
 
 void EndShowingWindow()
 {
-    CloseProbe();
+    EndFaultGuard();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         XSetIOErrorHandler(OnXIOError);
     Phase = TPhase::Running;
