@@ -5,7 +5,10 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 // Qt's options as QGuiApplication, QApplication and the X platform take them: those with
@@ -14,6 +17,32 @@ constexpr const char* QtValueOptions[] = { "platform", "platformpluginpath", "pl
     "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "session", "display", "name",
     "style", "stylesheet", "qmljsdebugger", "dialogs", "fontengine", "visual" };
 constexpr const char* QtSwitches[] = { "reverse", "widgetcount", "sync", "nograb", "dograb", "testability" };
+/// The longest echo of an argument in a message: a line of 80 characters with the rest.
+constexpr qsizetype LongestEcho = 40;
+
+/// `text` as the messages quote it: cut after LongestEcho characters.
+std::string Shortened(const QString& text)
+{
+    if (text.size() <= LongestEcho)
+        return text.toStdString();
+    return text.left(LongestEcho).toStdString() + "... (" + std::to_string(text.size()) + " characters)";
+}
+
+/// Writes `text` on standard output: 0 if it was all written, or 1 with one line on standard
+/// error saying why not (a full disk, a closed pipe).
+int WriteOut(const QByteArray& text, const char* what)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout)
+            == static_cast<std::size_t>(text.size())
+        && std::fflush(stdout) == 0;
+    if (written)
+        return 0;
+    const int error = errno;
+    PrintError(std::string("cannot write ") + what + " on standard output"
+        + (error ? std::string(": ") + std::strerror(error) : std::string()));
+    return 1;
+}
 } // namespace
 
 void PrintError(const std::string& message)
@@ -59,9 +88,10 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
     parser.addOption(help);
     const QCommandLineOption version({ "v", "version" }, "Show the version and exit.");
     parser.addOption(version);
-    const QCommandLineOption root("root",
-        "Draw on the root window, or on the screensaver's window that XSCREENSAVER_WINDOW names.");
-    const QCommandLineOption windowId("window-id", "Draw into the existing X window <id> (hex 0x... or decimal).", "id");
+    const QCommandLineOption root(
+        "root", "Draw on the root window, or on the screensaver's window that XSCREENSAVER_WINDOW names.");
+    const QCommandLineOption windowId(
+        "window-id", "Draw into the existing X window <id> (hex 0x... or decimal).", "id");
     const QCommandLineOption model("model", "The fire balls' paths: multi-phase (the default) or circular.", "paths");
     const QCommandLineOption noBalls("no-balls", "Start with the fire balls off.");
     parser.addOptions({ root, windowId, model, noBalls });
@@ -77,8 +107,16 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
     }
 
     if (!parser.parse(arguments)) {
-        // Qt words its errors as sentences of their own ("Unknown option 'x'."); the program's
-        // messages follow its name in lower case, with no full stop.
+        // Qt's text names every unknown option, however many there are: one is enough.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            std::string error = "unknown option '" + Shortened(unknown.constFirst()) + "'";
+            if (unknown.size() > 1)
+                error += " (and " + std::to_string(unknown.size() - 1) + " more)";
+            return { std::nullopt, PrintUsageError(error) };
+        }
+        // Qt words its errors as sentences of their own ("Missing value after '-x'."); the
+        // program's messages follow its name in lower case, with no full stop.
         QString error = parser.errorText();
         if (error.endsWith('.'))
             error.chop(1);
@@ -93,16 +131,13 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
         const qsizetype options = text.indexOf(" [options]");
         if (text.startsWith("Usage: ") && options > 0)
             text.replace(0, options, "Usage: ardelume");
-        std::fputs(qPrintable(text), stdout);
-        return { std::nullopt, 0 };
+        return { std::nullopt, WriteOut(text.toLocal8Bit(), "the help") };
     }
-    if (parser.isSet(version)) {
-        std::puts("Ardelume " ARDELUME_VERSION);
-        return { std::nullopt, 0 };
-    }
+    if (parser.isSet(version))
+        return { std::nullopt, WriteOut("Ardelume " ARDELUME_VERSION "\n", "the version") };
     if (!parser.positionalArguments().isEmpty())
         return { std::nullopt,
-            PrintUsageError("unexpected argument '" + parser.positionalArguments().constFirst().toStdString() + "'") };
+            PrintUsageError("unexpected argument '" + Shortened(parser.positionalArguments().constFirst()) + "'") };
 
     TCommandLine options;
     // xscreensaver's settings start a hack's preview with both, --root and --window-id of the
@@ -114,7 +149,7 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
         const auto id = ParseWindowId(text);
         if (!id)
             return { std::nullopt,
-                PrintUsageError("--window-id: '" + text.toStdString() + "' is not a window id (hex 0x... or decimal)") };
+                PrintUsageError("--window-id: '" + Shortened(text) + "' is not a window id (hex 0x... or decimal)") };
         options.Target = TCommandLine::TTarget::WindowId;
         options.WindowId = *id;
     }
@@ -126,7 +161,7 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
             options.Model = Circular;
         else
             return { std::nullopt,
-                PrintUsageError("--model: '" + paths.toStdString() + "' is neither multi-phase nor circular") };
+                PrintUsageError("--model: '" + Shortened(paths) + "' is neither multi-phase nor circular") };
     }
     options.BallsOn = !parser.isSet(noBalls);
     options.Display = parser.value("display").toStdString();

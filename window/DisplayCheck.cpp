@@ -249,6 +249,13 @@ void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString
         LoseConnection(XLabel.empty() ? "the X display" : XLabel.c_str());
     if (message.startsWith("The Wayland connection broke") || message.startsWith("The Wayland connection experienced"))
         LoseConnection("the Wayland compositor");
+    // Qt goes on after a thread that it could not start, and waits for it for ever (taking its
+    // X connection down, for one).
+    if (message.startsWith("QThread::start: Thread creation error")) {
+        std::fputs("ardelume: Qt cannot start a thread (too little memory, or too many processes)\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(DisplayFailureExitCode);
+    }
     // What Qt warns of once the X server has gone (shared memory it cannot attach, for one)
     // follows from that.
     if (type != QtDebugMsg && type != QtInfoMsg && XServerGone())

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,4 +56,11 @@ void KeepSessionBusFromStarting()
     }
     // An address type that libdbus does not know: connecting fails at once, with no bus started.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+void FitMemoryLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        mallopt(M_ARENA_MAX, 1);
 }

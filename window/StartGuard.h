@@ -23,3 +23,8 @@ void EnsureDescriptors();
 /// runtime directory), libdbus would start one for the X display when Qt asks for it, which
 /// outlives the program. The program needs none, so there it tells libdbus that there is none.
 void KeepSessionBusFromStarting();
+
+/// Under a limit on the address space (ulimit -v), has every thread allocate from the one
+/// heap: glibc gives each new thread a heap of its own that reserves 64 MB of addresses, and a
+/// thread that cannot get one fails every allocation (GLib then recurses in reporting it).
+void FitMemoryLimit();

@@ -97,6 +97,7 @@ int main(int argc, char* argv[])
 {
     OpenStandardStreams();
     EnsureDescriptors();
+    FitMemoryLimit();
     KeepSessionBusFromStarting();
     // What the program's own code throws while it starts (a timer or shared memory that the
     // system refuses, memory that runs out) ends it with one line rather than an abort.
