@@ -2,6 +2,7 @@
 #include "PaintBox.h"
 
 #include "ShmPresenter.h"
+#include "StartGuard.h"
 #include "WaylandPresenter.h"
 
 #include <QExposeEvent>
@@ -195,8 +196,7 @@ bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
         }
         // Made before Qt commits the exposed window, which then shows the subsurface at once
         // and needs no second buffer for it.
-        if (event->type() == QEvent::Expose && WatchedWindow->isExposed() && isVisible()
-            && devicePixelRatioF() == 1)
+        if (event->type() == QEvent::Expose && WatchedWindow->isExposed() && isVisible() && devicePixelRatioF() == 1)
             MakeWaylandPresenter();
     }
     if (watched == WatchedWindow && event->type() == QEvent::Expose && isVisible()) {
@@ -256,8 +256,12 @@ void TPaintBox::paintEvent(QPaintEvent* event)
         return;
     }
     // Elsewhere through an image of the box's own, copied one to one in device pixels.
-    if (Scaled.size() != DeviceBox.size())
+    if (Scaled.size() != DeviceBox.size()) {
         Scaled = QImage(DeviceBox.size(), QImage::Format_RGB32);
+        // Its size follows the scale factor; Qt gives a null image where memory runs out.
+        if (Scaled.isNull())
+            ExitOutOfMemory("the drawing area's picture at this scale factor");
+    }
     painter.setWorldTransform(toDevice.inverted());
     for (const QRect& region : event->region()) {
         const QRect part = DevicePart(region);
@@ -277,8 +281,7 @@ QRect TPaintBox::DevicePart(const QRect& logical) const
 
 namespace {
 /// One row of the box at a whole scale factor: each cell `Scale` times over.
-template <int Scale>
-void WidenRow(const std::uint32_t* from, std::uint32_t* to, int first, int end)
+template <int Scale> void WidenRow(const std::uint32_t* from, std::uint32_t* to, int first, int end)
 {
     // Whole cells first, in a loop that the compiler turns into vector shuffles.
     int x = first;

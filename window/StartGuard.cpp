@@ -64,3 +64,10 @@ void FitMemoryLimit()
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         mallopt(M_ARENA_MAX, 1);
 }
+
+void ExitOutOfMemory(const std::string& what)
+{
+    std::fprintf(stderr, "ardelume: out of memory for %s\n", what.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
+
 // What the program makes sure of before it opens anything: the process it was started as
 // may lack what every library takes for granted.
 
@@ -28,3 +30,7 @@ void KeepSessionBusFromStarting();
 /// heap: glibc gives each new thread a heap of its own that reserves 64 MB of addresses, and a
 /// thread that cannot get one fails every allocation (GLib then recurses in reporting it).
 void FitMemoryLimit();
+
+/// Ends the program with "ardelume: out of memory for <what>" and exit code 1, where memory
+/// whose size the outside world sets (a scale factor, another program's window) cannot be had.
+[[noreturn]] void ExitOutOfMemory(const std::string& what);

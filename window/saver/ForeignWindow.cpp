@@ -3,10 +3,13 @@
 
 #include "DisplayCheck.h"
 #include "ShmPresenter.h"
+#include "StartGuard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string>
 
 #include <xcb/xcb.h>
 
@@ -151,27 +154,37 @@ void TForeignWindow::Resize(int width, int height, const TDrawingSurface& canvas
         Presenter.reset();
         Picture.reset();
         Band = {};
-        const auto side = static_cast<std::size_t>(Place.Side);
-        if (ShmUsable) {
-            Picture = std::make_unique<TMemoryFile>(side * side * sizeof(std::uint32_t));
-            Presenter = TShmPresenter::Create(
-                Connection, Target, { Picture->Descriptor(), 0, Place.Side, Place.Side }, PlainPuts);
-            if (!Presenter) {
-                // What failed once (no extension, a display over TCP) fails again.
-                Picture.reset();
-                ShmUsable = false;
-            }
-        }
-        if (!Presenter) {
-            // As many scaled rows as one request can carry, and no more than the picture has.
-            const std::size_t requestBytes = std::size_t { xcb_get_maximum_request_length(Connection) } * 4;
-            const std::size_t rows = std::clamp<std::size_t>((requestBytes - 64) / (side * 4), 1, side);
-            Band.resize(rows * side);
-            qCInfo(PresentLog, "putting plain images into X window 0x%x", Target);
+        try {
+            MakePicture(static_cast<std::size_t>(Place.Side));
+        } catch (const std::bad_alloc&) {
+            ExitOutOfMemory("the picture of a " + std::to_string(width) + " x " + std::to_string(height) + " window");
         }
     }
     Redraw({ 0, 0, width, height }, canvas);
     Finish();
+}
+
+void TForeignWindow::MakePicture(std::size_t side)
+{
+    // A whole scaled picture in shared memory only up to the side of an 8K screen's height
+    // (75 MB); a bigger window gets its picture a band of rows at a time.
+    if (ShmUsable && side <= static_cast<std::size_t>(LargestSharedSide)) {
+        Picture = std::make_unique<TMemoryFile>(side * side * sizeof(std::uint32_t));
+        Presenter = TShmPresenter::Create(
+            Connection, Target, { Picture->Descriptor(), 0, Place.Side, Place.Side }, PlainPuts);
+        if (!Presenter) {
+            // What failed once (no extension, a display over TCP) fails again.
+            Picture.reset();
+            ShmUsable = false;
+        }
+    }
+    if (!Presenter) {
+        // As many scaled rows as one request can carry, and no more than the picture has.
+        const std::size_t requestBytes = std::size_t { xcb_get_maximum_request_length(Connection) } * 4;
+        const std::size_t rows = std::clamp<std::size_t>((requestBytes - 64) / (side * 4), 1, side);
+        Band.resize(rows * side);
+        qCInfo(PresentLog, "putting plain images into X window 0x%x", Target);
+    }
 }
 
 void TForeignWindow::Redraw(const TPixelRect& area, const TDrawingSurface& canvas)

@@ -19,6 +19,9 @@ class TShmPresenter;
 // never maps, moves or resizes the window, grabs anything or takes input.
 class TForeignWindow {
 public:
+    /// The largest side of a scaled picture held whole in shared memory.
+    static constexpr int LargestSharedSide = 4320;
+
     /// How things stand with the window.
     enum class TState { Showing, Destroyed, ConnectionLost };
 
@@ -55,6 +58,8 @@ private:
     /// Draws the part of the window within `area` (window pixels): black outside the
     /// picture, the picture inside.
     void Redraw(const TPixelRect& area, const TDrawingSurface& canvas);
+    /// Makes the memory for a scaled picture of `side` x `side` pixels.
+    void MakePicture(std::size_t side);
     /// Scales and puts the part of the scaled picture within `part` (picture pixels).
     void Put(const TPixelRect& part, const TDrawingSurface& canvas);
     /// Sends what was put, with a request behind it that says when the server has read it.

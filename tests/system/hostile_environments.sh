@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Starts the program as an unlucky or hostile user would: standard descriptors closed, no
+# session bus, the X server or the compositor killed under it at random moments, the X
+# server refusing it, a huge window to draw into, scale factors and platforms it cannot show
+# the window at, too few file descriptors, too little address space, a visual that does not
+# exist, output that cannot be written, and fifty thousand unknown options. Each case must end
+# in one line on standard error and its exit code, or in a program that works (its window
+# shows, and closes with exit code 0); never in a signal, a core dump or a hang; and leave
+# nothing running behind (every process started under a case carries the case's mark in its
+# environment, and none may be left once the case is over).
+#
+#   hostile_environments.sh ARDELUME OUTSIDE_WINDOW
+set -uo pipefail
+
+program=$1
+outside_window=$2
+test_name=hostile_environments
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
+scratch=$(mktemp -d)
+owned_files+=("$scratch")
+new_runtime
+caption="Ardelume - Version 1.0"
+# The sanitizers reserve terabytes of address space for their shadow memory, which no
+# address-space limit leaves room for; those cases run in the plain build only.
+sanitized=0
+[ -z "${ASAN_OPTIONS+x}" ] || sanitized=1
+
+start_xvfb 1024x768x24 /dev/null -nolisten tcp
+display=$started
+kept=(PATH="$PATH")
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [ -z "${!name+x}" ] || kept+=("$name=${!name}")
+done
+
+failed=0
+failure() {
+    echo "hostile_environments: FAILED $label: $*"
+    failed=1
+}
+
+# launch LIMITS REDIRECTIONS ENV... -- ARGUMENTS...
+# Starts the program in the background, in the scratch folder (where a core dump would land),
+# under the ulimit options LIMITS (or -), with the shell redirections REDIRECTIONS (or -) on
+# top of stdout and stderr going to $scratch/out and $scratch/err, from an empty environment
+# but for the sanitizers' options, the case's mark and ENV. Sets app_pid and mark.
+serial=0
+launch() {
+    local limits=$1 redirections=$2 env=()
+    shift 2
+    while [ "$1" != -- ]; do env+=("$1"); shift; done
+    shift
+    serial=$((serial + 1))
+    mark=ardelume-hostile-$$-$serial
+    [ "$limits" != - ] || limits=
+    [ "$redirections" != - ] || redirections=
+    # shellcheck disable=SC2086 # the limits are words
+    rm -f "$scratch/out" "$scratch/err"
+    (cd "$scratch" && ulimit -c unlimited 2>/dev/null && eval "exec >\"$scratch/out\" 2>\"$scratch/err\" $redirections" &&
+        { [ -z "$limits" ] || ulimit $limits; } && exec env -i "${kept[@]}" ARDELUME_CASE="$mark" "${env[@]}" timeout 60 "$program" "$@") &
+    app_pid=$!
+}
+
+# Waits for the program; sets code.
+ended() {
+    wait "$app_pid"
+    code=$?
+    app_pid=
+}
+
+# What any case must not leave: a core dump, a signal, a hang, a process with its mark.
+check_aftermath() {
+    [ "$code" -ne 124 ] || failure "still running after 60 s"
+    [ "$code" -lt 128 ] || failure "ended by signal $((code - 128))"
+    ! compgen -G "$scratch/core*" >/dev/null || failure "a core dump was written"
+    rm -f "$scratch"/core*
+    local left=()
+    for environ in /proc/[0-9]*/environ; do
+        grep -qzx "ARDELUME_CASE=$mark" "$environ" 2>/dev/null || continue
+        local pid=${environ#/proc/}
+        pid=${pid%/environ}
+        left+=("$pid:$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)")
+    done
+    if [ ${#left[@]} -gt 0 ]; then
+        failure "left running: ${left[*]}"
+        for process in "${left[@]}"; do kill "${process%%:*}" 2>/dev/null; done
+    fi
+}
+
+# expect_line NAME CODE PATTERN LIMITS REDIRECTIONS ENV... -- ARGUMENTS...
+# The program must end with exit code CODE and one line on stderr that matches PATTERN.
+expect_line() {
+    label=$1
+    local want=$2 pattern=$3
+    shift 3
+    launch "$@"
+    ended
+    local line
+    line=$(head -c 2000 "$scratch/err")
+    echo "hostile_environments: $label: exit code $code: $line"
+    [ "$code" -eq "$want" ] || failure "exit code $code, not $want"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] || failure "stderr holds $(wc -l <"$scratch/err") lines, not one"
+    [ "$(wc -c <"$scratch/err")" -le 300 ] || failure "the line is $(wc -c <"$scratch/err") bytes long"
+    grep -Eq -- "$pattern" <<<"$line" || failure "the line does not say /$pattern/"
+    check_aftermath
+}
+
+# expect_window NAME LIMITS REDIRECTIONS ENV... -- ARGUMENTS...
+# The program's window must show on the display; Enter closes it, with exit code 0 and, where
+# stderr is open, nothing on it.
+expect_window() {
+    label=$1
+    shift
+    launch "$@"
+    if poll 60 find_window "$caption"; then
+        xdotool key --window "$window" Return 2>/dev/null
+        poll 20 exited || { xdotool windowfocus --sync "$window" 2>/dev/null && xdotool key --clearmodifiers Return; }
+    else
+        failure "no window showed"
+        kill "$app_pid" 2>/dev/null
+    fi
+    ended
+    echo "hostile_environments: $label: the window showed; exit code $code"
+    [ "$code" -eq 0 ] || failure "exit code $code, not 0: $(head -c 500 "$scratch/err")"
+    [[ $* == *"2>&-"* ]] || [ ! -s "$scratch/err" ] || failure "stderr holds: $(head -c 500 "$scratch/err")"
+    check_aftermath
+}
+
+export DISPLAY=$display # for xdotool
+on_x=(DISPLAY="$display" XDG_RUNTIME_DIR="$runtime")
+
+# 1. Closed standard descriptors: the X connection must not become one of them.
+# With XDG_RUNTIME_DIR unset Qt warns of it, into the X connection where that is descriptor 2.
+expect_window "started with 2>&-, XDG_RUNTIME_DIR unset" - "2>&-" DISPLAY="$display" --
+for stream in ">&-" "<&-"; do
+    expect_window "started with $stream" - "$stream" DISPLAY="$display" XDG_RUNTIME_DIR="$runtime" --
+done
+
+# 2. No session bus anywhere: none may be started for the display (dbus-launch --autolaunch).
+expect_window "no session bus" - - "${on_x[@]}" --
+
+# 5. The X server refuses the connection.
+xauth -f "$scratch/auth" add :0 . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
+start_xvfb 640x480x24 /dev/null -nolisten tcp -auth "$scratch/auth"
+guarded=$started
+expect_line "X authorization refused" 1 "refused the connection: Authorization required" - - \
+    DISPLAY="$guarded" XAUTHORITY=/nonexistent XDG_RUNTIME_DIR="$runtime" --
+expect_line "X authorization refused, --root" 1 "refused the connection: Authorization required" - - \
+    DISPLAY="$guarded" XAUTHORITY=/nonexistent XDG_RUNTIME_DIR="$runtime" -- --root
+
+# 7, 8. Scale factors at which the window cannot be shown.
+for factor in 1000 0 nan inf 0.0001; do
+    expect_line "QT_SCALE_FACTOR=$factor" 1 "scale factor would be .*\"$factor\".*0\.1 to 8" - - \
+        "${on_x[@]}" QT_SCALE_FACTOR="$factor" --
+done
+
+# 9. Too few file descriptors; a soft limit below what is needed is raised where the hard
+# limit allows.
+for limit in 5 9 11; do
+    expect_line "ulimit -n $limit" 1 "limit on open files is $limit" "-n $limit" - "${on_x[@]}" --
+done
+expect_window "ulimit -Sn 12, the hard limit higher" "-Sn 12" - "${on_x[@]}" --
+
+# 10. Too little address space for the libraries, Qt's threads and the window.
+if [ "$sanitized" -eq 0 ]; then
+    for megabytes in 80 85 90 95 100; do
+        expect_line "ulimit -v ${megabytes} MB" 1 "^ardelume: " "-v $((megabytes * 1024))" - "${on_x[@]}" --
+    done
+    expect_window "ulimit -v 200 MB" "-v $((200 * 1024))" - "${on_x[@]}" --
+fi
+
+# 11, 12. A visual the screen lacks; a platform that shows Vulkan surfaces only.
+expect_line "-visual 0x12345" 1 "no visual 0x12345" - - "${on_x[@]}" -- -visual 0x12345
+expect_line "QT_QPA_PLATFORM=vkkhrdisplay" 1 "\"vkkhrdisplay\" platform shows only Vulkan" - - \
+    "${on_x[@]}" QT_QPA_PLATFORM=vkkhrdisplay --
+
+# 13. Output that cannot be written.
+expect_line "--help >/dev/full" 1 "cannot write the help.*No space left" - ">/dev/full" "${on_x[@]}" -- --help
+expect_line "--version >/dev/full" 1 "cannot write the version.*No space left" - ">/dev/full" "${on_x[@]}" -- --version
+
+# 14. Fifty thousand unknown options, and one of a hundred thousand characters.
+mapfile -t many < <(seq -f '--unknown-%g' 1 50000)
+expect_line "50000 unknown options" 2 "'unknown-1' \(and 49999 more\)" - - "${on_x[@]}" -- "${many[@]}"
+expect_line "an option of 100000 characters" 2 "\(100000 characters\)" - - "${on_x[@]}" -- "--$(head -c 100000 /dev/zero | tr '\0' a)"
+
+# 6. A huge window to draw into: the program's memory stays that of a normal screen.
+label="--window-id on a 16000 x 16000 window"
+"$outside_window" 16000 16000 >"$scratch/window" &
+outside_pid=$!
+owned_pids+=("$outside_pid")
+poll 20 test -s "$scratch/window" || fail "the outside window was not made"
+limits=-
+[ "$sanitized" -eq 1 ] || limits="-v $((400 * 1024))"
+launch "$limits" - "${on_x[@]}" -- --window-id "$(cat "$scratch/window")"
+# Three seconds of ticks; the picture alone would be a gigabyte.
+sleep 3
+# The program is the child of timeout, which the case's shell became.
+peak=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$(pgrep -P "$app_pid" | head -n1)/status" 2>/dev/null)
+kill "$outside_pid" # and with it its window
+ended
+echo "hostile_environments: $label: exit code $code, peak resident memory ${peak:-?} kB"
+[ "$code" -eq 0 ] || failure "exit code $code, not 0: $(head -c 500 "$scratch/err")"
+[ ! -s "$scratch/err" ] || failure "stderr holds: $(head -c 500 "$scratch/err")"
+[ -n "$peak" ] && [ "$peak" -lt $((300 * 1024)) ] || failure "peak resident memory ${peak:-unknown} kB, not under 300 MB"
+check_aftermath
+
+# 3. The X server killed at a random moment of the start, up to the time a window takes to
+# show (measured first), many times, for at most a minute and a half.
+label="X server killed during start"
+start_xvfb 640x480x24 /dev/null -nolisten tcp
+xvfb_pid=${owned_pids[-1]}
+begun=$(date +%s%N)
+launch - - DISPLAY="$started" XDG_RUNTIME_DIR="$runtime" --
+DISPLAY=$started poll 60 find_window "$caption" || failure "no window showed"
+startup_ms=$((($(date +%s%N) - begun) / 1000000))
+kill "$app_pid" 2>/dev/null
+ended
+kill -KILL "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+declare -A outcomes=()
+runs=0
+deadline=$((SECONDS + 90))
+while [ "$runs" -lt 60 ] && [ "$SECONDS" -lt "$deadline" ]; do
+    start_xvfb 640x480x24 /dev/null -nolisten tcp
+    xvfb_pid=${owned_pids[-1]}
+    delay=$((RANDOM % (startup_ms + startup_ms / 5 + 1)))
+    label="X server killed ${delay} ms after start"
+    launch - - DISPLAY="$started" XDG_RUNTIME_DIR="$runtime" --
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    kill -KILL "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    ended
+    line=$(head -c 300 "$scratch/err")
+    [ "$code" -eq 1 ] || failure "exit code $code, not 1: $line"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] || failure "stderr holds $(wc -l <"$scratch/err") lines, not one: $line"
+    grep -Eq "^ardelume: (lost the connection to the X display|cannot open a display: the X display .* cannot be reached)" <<<"$line" ||
+        failure "not the line of a lost display: $line"
+    check_aftermath
+    kind=$(sed -E 's/"[^"]*"/"…"/g' <<<"$line")
+    outcomes[$kind]=$((${outcomes[$kind]:-0} + 1))
+    runs=$((runs + 1))
+done
+echo "hostile_environments: X server killed during start (up to $((startup_ms * 6 / 5)) ms in), $runs runs:"
+for kind in "${!outcomes[@]}"; do echo "    ${outcomes[$kind]} x $kind"; done
+
+# 4. The compositor killed under the window, many times, for at most a minute.
+if command -v weston >/dev/null; then
+    declare -A outcomes=()
+    runs=0
+    deadline=$((SECONDS + 60))
+    while [ "$runs" -lt 30 ] && [ "$SECONDS" -lt "$deadline" ]; do
+        socket=wayland-hostile-$runs
+        start_weston headless "$runtime" "$socket" /dev/null
+        weston_pid=${owned_pids[-1]}
+        delay=$((100 + RANDOM % 900))
+        label="Weston killed ${delay} ms after start"
+        launch - - XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland --
+        sleep "$(printf '0.%03d' "$delay")"
+        kill -KILL "$weston_pid"
+        wait "$weston_pid" 2>/dev/null
+        ended
+        rm -f "$runtime/$socket" "$runtime/$socket.lock"
+        line=$(head -c 300 "$scratch/err")
+        [ "$code" -eq 1 ] || failure "exit code $code, not 1: $line"
+        [ "$(wc -l <"$scratch/err")" -eq 1 ] || failure "stderr holds $(wc -l <"$scratch/err") lines, not one: $line"
+        grep -Eq "^ardelume: (lost the connection to the Wayland compositor|cannot open a display: )" <<<"$line" ||
+            failure "not the line of a lost compositor: $line"
+        check_aftermath
+        outcomes[$line]=$((${outcomes[$line]:-0} + 1))
+        runs=$((runs + 1))
+    done
+    echo "hostile_environments: Weston killed under the window, $runs runs:"
+    for kind in "${!outcomes[@]}"; do echo "    ${outcomes[$kind]} x $kind"; done
+fi
+
+[ "$failed" -eq 0 ] || exit 1
+echo "hostile_environments: every case passed"
