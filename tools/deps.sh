@@ -43,6 +43,9 @@ ARDELUME_TEST_PACKAGES+=(openbox)
 # kwin_wayland with its Breeze frame, sway, xfwm4, openbox and metacity, and dbus-run-session
 # for those that want a session bus. Only the tests need them.
 ARDELUME_TEST_PACKAGES+=(mutter kwin-wayland kwin-style-breeze sway xfwm4 metacity dbus-daemon)
+# dbus-launch, which libdbus runs to start a session bus for an X display that has none: the
+# hostile-environment test checks that the program leaves none behind.
+ARDELUME_TEST_PACKAGES+=(dbus-x11)
 # What re-rendering the PNGs of the icon and the Close glyph from their SVGs needs
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.

@@ -13,11 +13,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -42,8 +46,60 @@ bool AnyDisplayNamed()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Libraries write to descriptor 2 past Qt's messages (fontconfig's dozens of lines, short of
+// memory, for one): while the program starts, that descriptor is a memory file, whose text
+// goes to the real standard error once the window is shown, and nowhere when the start fails
+// with a line of the program's own.
+int RealError = -1;
+int StartText = -1;
+/// Where a signal handler writes.
+volatile int LineDescriptor = STDERR_FILENO;
+
+extern "C" void __sanitizer_set_report_fd(void*) __attribute__((weak));
+
+void HoldStandardError()
+{
+    std::fflush(stderr);
+    RealError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    StartText = RealError >= 0 ? memfd_create("ardelume-start-messages", MFD_CLOEXEC) : -1;
+    if (StartText < 0 || dup2(StartText, STDERR_FILENO) < 0) {
+        if (StartText >= 0)
+            close(StartText);
+        if (RealError >= 0)
+            close(RealError);
+        RealError = StartText = -1;
+        return;
+    }
+    LineDescriptor = RealError;
+    // A sanitizer's report goes where it would have gone.
+    if (__sanitizer_set_report_fd)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(RealError)));
+}
+
+/// Puts the real standard error back, with what was written meanwhile if `replay`.
+void ReleaseStandardError(bool replay)
+{
+    if (RealError < 0)
+        return;
+    std::fflush(stderr);
+    dup2(RealError, STDERR_FILENO);
+    LineDescriptor = STDERR_FILENO;
+    if (__sanitizer_set_report_fd)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(STDERR_FILENO)));
+    if (replay && lseek(StartText, 0, SEEK_SET) == 0) {
+        char text[4096];
+        for (ssize_t got; (got = read(StartText, text, sizeof text)) > 0;)
+            if (write(STDERR_FILENO, text, static_cast<std::size_t>(got)) != got)
+                break;
+    }
+    close(StartText);
+    close(RealError);
+    RealError = StartText = -1;
+}
+
 [[noreturn]] void OneLineAndExit(const QString& reason)
 {
+    ReleaseStandardError(false);
     std::fprintf(stderr, "ardelume: cannot open a display: %s\n", qPrintable(reason));
     std::fflush(stderr);
     std::_Exit(DisplayFailureExitCode);
@@ -51,6 +107,7 @@ bool AnyDisplayNamed()
 
 void PassOnHeld()
 {
+    ReleaseStandardError(true);
     for (const QString& line : std::as_const(Held))
         std::fprintf(stderr, "%s\n", qPrintable(line));
     Held.clear();
@@ -68,16 +125,25 @@ std::string XLabel;
 std::string LostXLine;
 struct sigaction PreviousFaultAction { };
 
-/// Whether the X server at the other end of the probe has closed the connection. Safe in a
-/// signal handler.
-bool XServerGone()
+/// How long a failure that may come from the server's end waits for the probe to see it.
+constexpr int WaitForServerEndMs = 200;
+
+/// Whether the X server at the other end of the probe has closed the connection, waiting for
+/// that up to `waitMs`. Safe in a signal handler.
+bool XServerGone(int waitMs = 0)
 {
     if (ProbeDescriptor < 0)
         return false;
     const int saved = errno;
-    char byte = 0;
-    const ssize_t got = recv(ProbeDescriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    const bool gone = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    // The server's end closes as the server exits, which may come a moment after the end of
+    // Qt's connection.
+    pollfd end { ProbeDescriptor, POLLIN | POLLRDHUP, 0 };
+    bool gone = false;
+    if (poll(&end, 1, waitMs) > 0) {
+        char byte = 0;
+        const ssize_t got = recv(ProbeDescriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        gone = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
     errno = saved;
     return gone;
 }
@@ -86,8 +152,8 @@ bool XServerGone()
 /// program says so and ends, with no core. Any other fault is left to the handler before.
 void OnFaultWhileConnecting(int, siginfo_t*, void*)
 {
-    if (XServerGone()) {
-        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, LostXLine.data(), LostXLine.size());
+    if (XServerGone(WaitForServerEndMs)) {
+        [[maybe_unused]] const ssize_t written = write(LineDescriptor, LostXLine.data(), LostXLine.size());
         _exit(DisplayFailureExitCode);
     }
     // Returning runs the faulting instruction again, under the handler that was there before.
@@ -205,7 +271,7 @@ QString WaylandReason()
     const bool onlyTheDefault = Requested.isEmpty() && Failed == QStringList { "xcb" };
     if (onlyTheDefault && !AnyDisplayNamed())
         OneLineAndExit("neither DISPLAY nor WAYLAND_DISPLAY is set");
-    if (XServerGone())
+    if (XServerGone(WaitForServerEndMs))
         LoseConnection(XLabel.c_str());
     if (Reasons.isEmpty() && Failed.contains("xcb"))
         // Found, but it could not be loaded (short of memory), or it gave up connecting.
@@ -252,6 +318,7 @@ void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString
     // Qt goes on after a thread that it could not start, and waits for it for ever (taking its
     // X connection down, for one).
     if (message.startsWith("QThread::start: Thread creation error")) {
+        ReleaseStandardError(false);
         std::fputs("ardelume: Qt cannot start a thread (too little memory, or too many processes)\n", stderr);
         std::fflush(stderr);
         std::_Exit(DisplayFailureExitCode);
@@ -317,6 +384,7 @@ void BeginOpeningDisplay(int argc, char* argv[])
         OneLineAndExit("the \"vkkhrdisplay\" platform shows only Vulkan surfaces, and the window is painted by Qt's "
                        "raster painter");
     Phase = TPhase::Opening;
+    HoldStandardError();
     Previous = qInstallMessageHandler(HoldOrFail);
     RouteWaylandLog(Requested);
     // Qt puts a handler of its own in place once it has opened the display, which prints its
@@ -350,6 +418,12 @@ void EndOpeningDisplay()
                            .arg(HighestScaleFactor));
     }
     Phase = TPhase::Showing;
+}
+
+void DropHeldMessages()
+{
+    ReleaseStandardError(false);
+    Held.clear();
 }
 
 void EndShowingWindow()
@@ -390,6 +464,7 @@ void LoseConnection(const char* what)
 {
     static std::atomic_flag said = ATOMIC_FLAG_INIT;
     if (!said.test_and_set()) {
+        ReleaseStandardError(false);
         std::fprintf(stderr, "ardelume: lost the connection to %s\n", what);
         std::fflush(stderr);
         std::_Exit(DisplayFailureExitCode);

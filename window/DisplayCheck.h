@@ -27,8 +27,12 @@ void BeginOpeningDisplay(int argc, char* argv[]);
 /// screen that the window can be drawn on, or where the screen's scale factor (QT_SCALE_FACTOR
 /// times the screen's own) lies outside LowestScaleFactor to HighestScaleFactor.
 void EndOpeningDisplay();
-/// Call once the first window has been shown: passes on the messages held back.
+/// Call once the first window has been shown: passes on the messages held back, and what
+/// libraries wrote to standard error meanwhile.
 void EndShowingWindow();
+/// Call before a line of the program's own that ends a start between BeginOpeningDisplay and
+/// EndShowingWindow: puts standard error back, without what was held.
+void DropHeldMessages();
 
 /// From BeginOpeningDisplay on, a broken connection to the X display or to the Wayland
 /// compositor, which Qt and Xlib report in a few lines each and from more than one thread,

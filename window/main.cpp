@@ -104,8 +104,10 @@ int main(int argc, char* argv[])
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
+        DropHeldMessages();
         PrintError("out of memory");
     } catch (const std::exception& error) {
+        DropHeldMessages();
         PrintError(error.what());
     }
     return 1;
