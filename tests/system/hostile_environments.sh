@@ -69,17 +69,24 @@ ended() {
     app_pid=
 }
 
+# The processes that carry the case's mark.
+marked() {
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        grep -qzx "ARDELUME_CASE=$mark" "$environ" 2>/dev/null || continue
+        pid=${environ#/proc/}
+        echo "${pid%/environ}"
+    done
+}
+
 # What any case must not leave: a core dump, a signal, a hang, a process with its mark.
 check_aftermath() {
     [ "$code" -ne 124 ] || failure "still running after 60 s"
     [ "$code" -lt 128 ] || failure "ended by signal $((code - 128))"
     ! compgen -G "$scratch/core*" >/dev/null || failure "a core dump was written"
     rm -f "$scratch"/core*
-    local left=()
-    for environ in /proc/[0-9]*/environ; do
-        grep -qzx "ARDELUME_CASE=$mark" "$environ" 2>/dev/null || continue
-        local pid=${environ#/proc/}
-        pid=${pid%/environ}
+    local left=() pid
+    for pid in $(marked); do
         left+=("$pid:$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)")
     done
     if [ ${#left[@]} -gt 0 ]; then
@@ -193,10 +200,13 @@ poll 20 test -s "$scratch/window" || fail "the outside window was not made"
 limits=-
 [ "$sanitized" -eq 1 ] || limits="-v $((400 * 1024))"
 launch "$limits" - "${on_x[@]}" -- --window-id "$(cat "$scratch/window")"
-# Three seconds of ticks; the picture alone would be a gigabyte.
+# Three seconds of ticks (a run, not a wait: nothing is awaited); the scaled picture alone
+# would take a gigabyte. Its pixels are judged at 800 x 600 by the hack_on_x tests.
 sleep 3
-# The program is the child of timeout, which the case's shell became.
-peak=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$(pgrep -P "$app_pid" | head -n1)/status" 2>/dev/null)
+peak=
+for pid in $(marked); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" != ardelume ] || peak=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$pid/status")
+done
 kill "$outside_pid" # and with it its window
 ended
 echo "hostile_environments: $label: exit code $code, peak resident memory ${peak:-?} kB"
