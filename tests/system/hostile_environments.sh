@@ -144,8 +144,13 @@ for stream in ">&-" "<&-"; do
     expect_window "started with $stream" - "$stream" DISPLAY="$display" XDG_RUNTIME_DIR="$runtime" --
 done
 
-# 2. No session bus anywhere: none may be started for the display (dbus-launch --autolaunch).
-expect_window "no session bus" - - "${on_x[@]}" --
+# 2. No session bus anywhere: none may be started for the display (dbus-launch --autolaunch,
+# which libdbus runs by its full path, and which stays as long as the X server).
+if [ -x /usr/bin/dbus-launch ]; then
+    expect_window "no session bus" - - "${on_x[@]}" --
+else
+    echo "hostile_environments: no session bus: not tried, dbus-launch (dbus-x11) is not installed"
+fi
 
 # 5. The X server refuses the connection.
 xauth -f "$scratch/auth" add :0 . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null

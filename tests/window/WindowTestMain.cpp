@@ -2,6 +2,7 @@
 // The window tests need an application object, made once for the whole run.
 
 #include "ExitWatchdog.h"
+#include "StartGuard.h"
 
 #include <QApplication>
 
@@ -19,6 +20,9 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Declared before the application, so that its watch goes on until the application is gone.
     TExitWatchdog watchdog;
+    // As the program does: on an X display with no session bus, Qt's accessibility would
+    // have libdbus start one, a client of the display that outlives the test.
+    KeepSessionBusFromStarting();
     QApplication application(argc, argv);
     const int code = RUN_ALL_TESTS();
     // Taking down Qt's Wayland connection can hang here as it can in the program
