@@ -46,6 +46,9 @@ ARDELUME_TEST_PACKAGES+=(mutter kwin-wayland kwin-style-breeze sway xfwm4 metaci
 # dbus-launch, which libdbus runs to start a session bus for an X display that has none: the
 # hostile-environment test checks that the program leaves none behind.
 ARDELUME_TEST_PACKAGES+=(dbus-x11)
+# gdb, which stops the program where Qt takes its X connection's set-up, for the test that
+# kills the X server at that moment.
+ARDELUME_TEST_PACKAGES+=(gdb)
 # What re-rendering the PNGs of the icon and the Close glyph from their SVGs needs
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.

@@ -259,6 +259,35 @@ done
 echo "hostile_environments: X server killed during start (up to $((startup_ms * 6 / 5)) ms in), $runs runs:"
 for kind in "${!outcomes[@]}"; do echo "    ${outcomes[$kind]} x $kind"; done
 
+# 3, at the moment that crashes Qt: the server killed as Qt's connection takes its set-up
+# (xcb_get_setup's second call; the first is Xlib's, opening the same display). Qt's own
+# code then dereferences what the broken connection no longer has; the program must say so
+# in its line, with no core.
+if command -v gdb >/dev/null; then
+    label="X server killed as Qt reads its connection's set-up"
+    start_xvfb 640x480x24 /dev/null -nolisten tcp
+    xvfb_pid=${owned_pids[-1]}
+    rm -f "$scratch/err"
+    (cd "$scratch" && ulimit -c unlimited 2>/dev/null &&
+        exec env -i "${kept[@]}" HOME="$scratch" DISPLAY="$started" XDG_RUNTIME_DIR="$runtime" \
+            timeout 60 gdb -q -batch -nx -ex "set breakpoint pending on" -ex "handle SIGSEGV nostop print pass" \
+            -ex "break xcb_get_setup" -ex "ignore 1 1" -ex "run 2>$scratch/err" -ex "bt 2" \
+            -ex "shell kill -KILL $xvfb_pid" -ex delete -ex continue --args "$program" >"$scratch/gdb" 2>&1)
+    wait "$xvfb_pid" 2>/dev/null
+    line=$(head -c 300 "$scratch/err")
+    echo "hostile_environments: $label: $(grep -E '^#1|received signal|exited' "$scratch/gdb" | tr '\n' ' ')"
+    if ! grep -q '^#1 .*QXcbBasicConnection' "$scratch/gdb"; then
+        echo "hostile_environments: $label: not tried, Qt's connection takes its set-up elsewhere here"
+    else
+        grep -q 'received signal SIGSEGV' "$scratch/gdb" ||
+            echo "hostile_environments: $label: Qt did not crash here"
+        grep -q 'exited with code 01\]' "$scratch/gdb" || failure "did not end with exit code 1: $(tail -n3 "$scratch/gdb")"
+        [ "$(wc -l <"$scratch/err")" -eq 1 ] || failure "stderr holds $(wc -l <"$scratch/err") lines, not one: $line"
+        grep -q "^ardelume: lost the connection to the X display" <<<"$line" || failure "not the line of a lost display: $line"
+        ! compgen -G "$scratch/core*" >/dev/null || failure "a core dump was written"
+    fi
+fi
+
 # 4. The compositor killed under the window, many times, for at most a minute.
 if command -v weston >/dev/null; then
     declare -A outcomes=()
