@@ -324,8 +324,10 @@ void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString
         std::_Exit(DisplayFailureExitCode);
     }
     // What Qt warns of once the X server has gone (shared memory it cannot attach, for one)
-    // follows from that.
-    if (type != QtDebugMsg && type != QtInfoMsg && XServerGone())
+    // follows from that. Qt's X warnings may come a moment before the server's end reaches
+    // the probe, so those wait for it a little.
+    const bool aboutX = context.category && qstrncmp(context.category, "qt.qpa.xcb", 10) == 0;
+    if (type != QtDebugMsg && type != QtInfoMsg && XServerGone(aboutX ? WaitForServerEndMs : 0))
         LoseConnection(XLabel.c_str());
     if (Phase == TPhase::Running) {
         if (Previous)
