@@ -51,7 +51,7 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     // desktop goes by the entry's name (Wayland) rather than the window's class.
     QGuiApplication::setDesktopFileName("io.github.ardelume.Ardelume");
 
-    // The window holds the heat field (over a megabyte), so it lives on the heap.
+    // The window holds the whole fire (its heat field alone is 282 kB), so it lives on the heap.
     auto form = std::make_unique<TForm1>();
     Form1 = form.get();
     form->ModelType.SetItemIndex(options.Model);

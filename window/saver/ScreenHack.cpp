@@ -107,7 +107,7 @@ int RunScreenHack(const TCommandLine& options)
         PrintError(error);
         return DisplayFailureExitCode;
     }
-    // The hack holds the heat field and the canvas, a few megabytes, so it lives on the heap.
+    // The hack holds the heat field and the canvas, over a megabyte, so it lives on the heap.
     const auto hack = std::make_unique<TScreenHack>(std::move(target), options.Model, options.BallsOn);
     // The window may have gone while the picture was first drawn.
     return hack->ExitCode() ? *hack->ExitCode() : QCoreApplication::exec();
