@@ -49,6 +49,9 @@ ARDELUME_TEST_PACKAGES+=(dbus-x11)
 # gdb, which stops the program where Qt takes its X connection's set-up, for the test that
 # kills the X server at that moment.
 ARDELUME_TEST_PACKAGES+=(gdb)
+# passwd for useradd: the hack's test runs xscreensaver as a user of its own, and a minimal
+# root (mmdebstrap --variant=apt) has no useradd.
+ARDELUME_TEST_PACKAGES+=(passwd)
 # What re-rendering the PNGs of the icon and the Close glyph from their SVGs needs
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.

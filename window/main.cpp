@@ -6,6 +6,7 @@
 #include "ScreenHack.h"
 #include "StartGuard.h"
 #include "Unit1.h"
+#include "Utf8Locale.h"
 #include "WaylandPlugins.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
 
 int Run(int argc, char* argv[])
 {
+    // Before any application object, which would say on standard error that it had to.
+    ChooseUtf8CharacterType();
     // Without arguments there is nothing to parse, and the window opens at once.
     if (argc <= 1)
         return RunWindow(argc, argv, {});
