@@ -117,11 +117,14 @@ expected=(
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-# The plugins for Qt's Wayland client, shared-memory buffers and the dialog frame, in the
-# program's own plugin folder.
+# The plugins for Qt's Wayland client, in the program's own plugin folder: the dialog frame,
+# and for Qt 6.4, which needs them to draw it without EGL, shared-memory buffers.
 plugins=lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/ardelume/plugins
-expected+=("$plugins/wayland-graphics-integration-client/libardelume-shm.so"
-    "$plugins/wayland-decoration-client/libardelume-dialog.so")
+expected+=("$plugins/wayland-decoration-client/libardelume-dialog.so")
+wayland_qt=$(dpkg-query -W -f='${Version}' "libqt6waylandclient6:$arch")
+case "$wayland_qt" in
+6.4.*) expected+=("$plugins/wayland-graphics-integration-client/libardelume-shm.so") ;;
+esac
 
 # Absolute, as install_manifest.txt then names the files wherever uninstalling runs.
 stage=$PWD/$build/stage

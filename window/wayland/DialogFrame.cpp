@@ -6,7 +6,7 @@
 // while the window's geometry includes it; this frame adds its margins to them.
 
 #include "CaptionFont.h"
-#include "QtWaylandClient64.h"
+#include "QtWaylandClasses.h"
 
 #include <QFont>
 #include <QGuiApplication>
