@@ -219,6 +219,14 @@ echo "package: $deb, Depends: $depends"
 for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6 fonts-liberation2; do
     tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx "$lib" || fail "Depends lacks $lib"
 done
+# The Wayland plugins hold for the one Qt they were built against: Depends names exactly that
+# Qt base and that Qt Wayland client, through the ABI their packages provide (Debian 13) or,
+# where a package provides none (Debian 12's libqt6waylandclient6), at its version.
+qt=${wayland_qt%%-*}
+pins=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
+grep -Eqx "qt6-base-(private-)?abi \(= ${qt//./\\.}\)" <<<"$pins" || fail "Depends pins no Qt base $qt: $depends"
+grep -Eqx "qt6-waylandclient-private-abi \(= ${qt//./\\.}\)|libqt6waylandclient6 \(= ${wayland_qt//./\\.}\)" <<<"$pins" ||
+    fail "Depends pins no Qt Wayland client $wayland_qt: $depends"
 # xscreensaver stays a companion: suggested, never depended on.
 tr ',' '\n' <<<"$(dpkg-deb --field "$deb" Suggests)" | awk '{print $1}' | grep -Fqx xscreensaver ||
     fail "Suggests lacks xscreensaver"
