@@ -7,6 +7,7 @@
 // library's own integrations and the loader use them. Only Qt 6.4 is built against these
 // declarations (window/wayland/CMakeLists.txt), and the program selects the plugins only
 // where Qt at run time is the version it was built with (window/WaylandPlugins.cpp).
+// tools/wayland-layout.sh compares them with Qt's own headers from Debian's source package.
 
 #include <QEventPoint>
 #include <QMargins>

@@ -5,7 +5,7 @@
 // client-buffer integration exists and says it supports them; its only one is EGL's, which
 // brings the GL driver and LLVM into memory for a window that never uses them.
 
-#include "QtWaylandClient64.h"
+#include "QtWaylandClasses.h"
 
 namespace {
 class TShmBuffers final : public QtWaylandClient::QWaylandClientBufferIntegration {
