@@ -3,8 +3,9 @@
 # Runs the README's test command on a fresh system of another Debian release, and builds
 # and checks the .deb there: makes a minimal root of that release with mmdebstrap (from
 # Debian's archive only), copies the source tree into it, and runs `bash tools/test.sh`
-# and `bash tools/package.sh` inside, which install what they need with apt-get as on a
-# new machine. Needs root (chroot and mounts), as CI is.
+# and `bash tools/package.sh --install` inside (the package built, lintian-checked,
+# installed and run end to end on X and on Wayland), which install what they need with
+# apt-get as on a new machine. Needs root (chroot and mounts), as CI is.
 #
 #   bash tools/distro-test.sh trixie     # Debian 13
 #   bash tools/distro-test.sh bookworm   # Debian 12
@@ -67,7 +68,7 @@ git ls-files -z --cached --others --exclude-standard | xargs -0 -r sh -c 'for f;
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 # What a new user would run, in the environment of a fresh login: no locale set, no display.
-inside='cd /src && bash tools/test.sh && bash tools/package.sh'
+inside='cd /src && bash tools/test.sh && bash tools/package.sh --install'
 status=0
 # In namespaces of its own, the mounts and every process started inside go when it ends.
 unshare --mount --pid --fork --propagation private bash -euc '
