@@ -5,16 +5,29 @@
 # beyond Debian's own packages.
 set -euo pipefail
 
+# A package named with a trailing "?" is installed only where the release has it (apt knows
+# it, or knows it once its lists are fetched for the others).
 ardelume_install() {
-    local missing=()
+    local missing=() maybe=() p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        [[ $p != *'?:'* ]] || p=${p/\?:/:}? # "name?:arm64", as the cross list below makes it
+        dpkg-query -W -f='${Status}' "${p%\?}" 2>/dev/null | grep -q 'install ok installed' && continue
+        if [ "$p" = "${p%\?}" ]; then
+            missing+=("$p")
+        elif apt-cache show "${p%\?}" >/dev/null 2>&1; then
+            missing+=("${p%\?}")
+        else
+            maybe+=("${p%\?}")
+        fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing: ${missing[*]}" >&2
     "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+    for p in ${maybe[@]+"${maybe[@]}"}; do
+        ! apt-cache show "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    echo "Installing: ${missing[*]}" >&2
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 }
 
@@ -25,11 +38,13 @@ ardelume_install() {
 # Wayland client library is what the program's plugins for Wayland are built against; its
 # CMake package also wants Qt's own Wayland plugins present (qt6-wayland). On Wayland the
 # paint box talks to the compositor itself (libwayland-dev), on the connection that Qt's
-# platform interface hands out (qt6-base-private-dev).
+# platform interface hands out (qt6-base-private-dev). From Qt 6.8 on (Debian 13) the Wayland
+# plugins are built against Qt's own private Wayland headers, which Debian 12 has in no
+# package (qt6-wayland-private-dev).
 # The libraries, which a cross build needs in the target's architecture as well, are listed
 # apart.
 ARDELUME_BUILD_LIBRARIES=(qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libx11-dev
-    qt6-wayland-dev qt6-wayland qt6-base-private-dev libwayland-dev)
+    qt6-wayland-dev qt6-wayland qt6-base-private-dev libwayland-dev "qt6-wayland-private-dev?")
 ARDELUME_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config fonts-liberation2 "${ARDELUME_BUILD_LIBRARIES[@]}")
 # What the tests and benchmarks need on top: an X server, a Wayland compositor with Qt's
 # Wayland platform and with Xwayland, DejaVu, the fonts that the captions are also tried with alone,
