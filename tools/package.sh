@@ -216,8 +216,9 @@ depends=$(dpkg-deb --field "$deb" Depends)
 echo "package: $deb, Depends: $depends"
 # Depends must come from the libraries the program links, Qt's widgets among them, and name
 # the fonts that the window's layout is made for.
-for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6 fonts-liberation2; do
-    tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx "$lib" || fail "Depends lacks $lib"
+# Debian 13 names Qt's core library libqt6core6t64 (64-bit time).
+for lib in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' libqt6widgets6 fonts-liberation2; do
+    tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Eqx "$lib" || fail "Depends lacks $lib"
 done
 # The Wayland plugins hold for the one Qt they were built against: Depends names exactly that
 # Qt base and that Qt Wayland client, through the ABI their packages provide (Debian 13) or,
