@@ -20,12 +20,13 @@ cd "$(dirname "$0")/.."
 ardelume_install "${ARDELUME_BUILD_PACKAGES[@]}" dpkg-dev binutils
 
 fail() { echo "wayland-layout: $*" >&2; exit 1; }
-version=$(dpkg-query -W -f='${Version}' libqt6waylandclient6)
+library=libqt6waylandclient6:$(dpkg --print-architecture)
+version=$(dpkg-query -W -f='${Version}' "$library")
 case "$version" in
 6.4.*) ;;
 *) echo "wayland-layout: Qt Wayland client $version is built against its own headers: nothing to check"; exit 0 ;;
 esac
-source_package=$(dpkg-query -W -f='${source:Package}' libqt6waylandclient6)
+source_package=$(dpkg-query -W -f='${source:Package}' "$library")
 work=$PWD/build/wayland-layout
 source=$work/$source_package-$version
 if [ ! -d "$source" ]; then
