@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Runs the README's test command on a fresh system of another Debian release, and builds
 # and checks the .deb there: makes a minimal root of that release with mmdebstrap (from
-# Debian's archive only), copies the source tree into it, and runs `bash tools/test.sh`
-# and `bash tools/package.sh --install` inside (the package built, lintian-checked,
+# Debian's archive only), copies the source tree into it, and runs `bash tools/run.sh
+# --version`, `bash tools/test.sh` and `bash tools/package.sh --install` inside (the package built, lintian-checked,
 # installed and run end to end on X and on Wayland), which install what they need with
 # apt-get as on a new machine. Needs root (chroot and mounts), as CI is.
 #
@@ -68,7 +68,10 @@ git ls-files -z --cached --others --exclude-standard | xargs -0 -r sh -c 'for f;
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 # What a new user would run, in the environment of a fresh login: no locale set, no display.
-inside='cd /src && bash tools/test.sh && bash tools/package.sh --install'
+# The README's two commands, the first with nothing to open; the program it built says its
+# version and nothing else, from Qt neither, in that environment.
+inside='cd /src && bash tools/run.sh --version && [ "$(build/release/window/ardelume --version 2>&1)" = "Ardelume 1.0" ] &&
+    bash tools/test.sh && bash tools/package.sh --install'
 status=0
 # In namespaces of its own, the mounts and every process started inside go when it ends.
 unshare --mount --pid --fork --propagation private bash -euc '
