@@ -90,10 +90,11 @@ echo "e2e-wayland: neither Qt's EGL integration nor a GL driver loaded"
 
 # The window's smallest and largest sizes, as last sent, are its geometry's as last sent, frame
 # and all: a compositor that holds the window to them asks for a size the client never takes.
+# libwayland 1.21 (Debian 12) writes an object as xdg_toplevel@16, 1.23 (Debian 13) as xdg_toplevel#16.
 last_request() { grep -E -o " -> $1\([0-9, -]*\)" "$out/ardelume_wayland.log" | tail -n1 | sed 's/.*(//; s/)//; s/ //g'; }
-geometry=$(last_request 'xdg_surface@[0-9]+\.set_window_geometry')
-minimum=$(last_request 'xdg_toplevel@[0-9]+\.set_min_size')
-maximum=$(last_request 'xdg_toplevel@[0-9]+\.set_max_size')
+geometry=$(last_request 'xdg_surface[@#][0-9]+\.set_window_geometry')
+minimum=$(last_request 'xdg_toplevel[@#][0-9]+\.set_min_size')
+maximum=$(last_request 'xdg_toplevel[@#][0-9]+\.set_max_size')
 size=${geometry#*,*,}
 echo "e2e-wayland: window geometry $geometry, minimum size $minimum, maximum size $maximum"
 [ -n "$geometry" ] && [ "$minimum" = "$size" ] && [ "$maximum" = "$size" ] ||
