@@ -37,6 +37,9 @@ mirror=http://deb.debian.org/debian
 cache=${ARDELUME_DISTRO_CACHE:-/var/cache/ardelume/distro}
 out=$PWD/build/distro/$suite
 mkdir -p "$cache/$suite-debs" "$out"
+# One run of a release at a time: they share its cache, and apt's lock on the .deb folder.
+exec 9>"$cache/$suite.lock"
+flock 9
 rm -rf "${out:?}"/*
 
 # How the root is made; a change here makes it anew.
