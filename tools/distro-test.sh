@@ -79,6 +79,9 @@ status=0
 # In namespaces of its own, the mounts and every process started inside go when it ends.
 unshare --mount --pid --fork --propagation private bash -euc '
     root=$1 debs=$2 inside=$3
+    # The root a mount of its own, as / is on a machine, for the tests that make mount
+    # namespaces of their own (unshare --propagation needs / to be a mount point).
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount -t sysfs sysfs "$root/sys"
     mount --rbind /dev "$root/dev"
