@@ -2,6 +2,7 @@
 #include "StartGuard.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,6 +58,8 @@ void KeepSessionBusFromStarting()
     // An address type that libdbus does not know: connecting fails at once, with no bus started.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
+
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 void FitMemoryLimit()
 {

@@ -26,6 +26,11 @@ void EnsureDescriptors();
 /// outlives the program. The program needs none, so there it tells libdbus that there is none.
 void KeepSessionBusFromStarting();
 
+/// Has a write to a display server that has gone fail with EPIPE rather than end the program
+/// by SIGPIPE: libxcb writes with plain writev, and a server that dies between two of its
+/// reads would otherwise kill the program silently, before the lost connection is reported.
+void IgnoreBrokenPipes();
+
 /// Under a limit on the address space (ulimit -v), has every thread allocate from the one
 /// heap: glibc gives each new thread a heap of its own that reserves 64 MB of addresses, and a
 /// thread that cannot get one fails every allocation (GLib then recurses in reporting it).

@@ -102,6 +102,7 @@ int main(int argc, char* argv[])
     EnsureDescriptors();
     FitMemoryLimit();
     KeepSessionBusFromStarting();
+    IgnoreBrokenPipes();
     // What the program's own code throws while it starts (a timer or shared memory that the
     // system refuses, memory that runs out) ends it with one line rather than an abort.
     try {
