@@ -147,6 +147,11 @@ public:
     /// launches the balls.
     void InitSimulation();
 
+    /// One tick of the fire: if clearPending, the canvas is filled black first and
+    /// clearPending reset; then one pass; then balls 1 to 16 move if ballsOn. Every owner's
+    /// timer runs this, so that the window and the screen hack tick alike.
+    void RunTick(bool& clearPending, bool ballsOn);
+
     /// The one way to write Heat from outside the fire's own operations (a test laying out
     /// a field, say): `write` is called with the field, and every column then counts as
     /// possibly hot again. A cell holds 0..255 (THeatValue); while any holds more than

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 /// The model with a plain canvas and a settable selection, standing in for the window.
@@ -40,6 +41,13 @@ public:
         if (VerifyHotRows)
             CheckHotRows();
         TFireModel::DiffuseAndDraw();
+    }
+    /// The model's tick, after the same check, since its pass is the model's own.
+    void RunTick(bool& clearPending, bool ballsOn)
+    {
+        if (VerifyHotRows)
+            CheckHotRows();
+        TFireModel::RunTick(clearPending, ballsOn);
     }
 
 private:
@@ -86,7 +94,9 @@ struct TUse {
 };
 } // namespace ScriptedClock
 
-/// The window's handlers over either version of the effect.
+/// The window's handlers over either version of the effect. A tick of the model is the
+/// model's own RunTick; the literal version's is its steps written out, so that comparing
+/// the two checks the model's tick as well as its pass.
 template <typename Fire> struct TDriver {
     Fire& F;
     bool BallsOn { false };
@@ -103,14 +113,18 @@ template <typename Fire> struct TDriver {
     }
     void Tick()
     {
-        if (ClearPending) {
-            SurfaceOf(F).FillBlack();
-            ClearPending = false;
+        if constexpr (std::is_base_of_v<TFireModel, Fire>) {
+            F.RunTick(ClearPending, BallsOn);
+        } else {
+            if (ClearPending) {
+                SurfaceOf(F).FillBlack();
+                ClearPending = false;
+            }
+            F.DiffuseAndDraw();
+            if (BallsOn)
+                for (int i = 1; i <= BallCount; ++i)
+                    F.MoveBall(i);
         }
-        F.DiffuseAndDraw();
-        if (BallsOn)
-            for (int i = 1; i <= BallCount; ++i)
-                F.MoveBall(i);
     }
     void Repaint(const TPixelRect& part)
     {

@@ -105,17 +105,7 @@ void TForm1::FormCreate(QObject*)
     ClearPending = true;
 }
 
-void TForm1::Timer1Timer(QObject*)
-{
-    if (ClearPending) {
-        PaintBox1.Canvas().FillBlack();
-        ClearPending = false;
-    }
-    DiffuseAndDraw();
-    if (BallsOn)
-        for (int i = 1; i <= BallCount; ++i)
-            MoveBall(i);
-}
+void TForm1::Timer1Timer(QObject*) { RunTick(ClearPending, BallsOn); }
 
 void TForm1::BitBtn1Click(QObject*) { close(); }
 

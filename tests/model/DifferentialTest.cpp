@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -93,4 +94,29 @@ INSTANTIATE_TEST_SUITE_P(Runs, DifferentialTest,
         TScenario { "BallsOffUntilCold", Circular,
             { Ticks(100), BallsOff(), Ticks(600), Repaint(TDrawingSurface::Whole), Ticks(10), BallsOn(), Ticks(50) } }),
     [](const testing::TestParamInfo<TScenario>& info) { return info.param.Name; });
+
+// The model's tick against the literal version's steps where a fresh canvas cannot show
+// them: on a canvas that holds a colour the fire never draws, a tick that clears on every
+// tick, never, or after its pass, or that leaves out a ball or moves them before the pass,
+// draws differently from the literal tick.
+TEST(ModelTick, ClearsOnceThenPassesAndMovesEveryBall)
+{
+    ScriptedClock::TUse clock;
+    TPair pair;
+    pair.Both([](auto& d) { d.Create(); });
+    constexpr std::uint32_t marker = 0xFF123456u;
+    for (TDrawingSurface* surface : { &pair.Fast->Surface, &pair.Slow->Surface })
+        std::fill(surface->Bits(), surface->Bits() + TDrawingSurface::Width * TDrawingSurface::Height, marker);
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        pair.Both([](auto& d) { d.Tick(); });
+        ASSERT_EQ(pair.Difference(), "") << "after tick " << tick;
+        EXPECT_FALSE(pair.FastDriver.ClearPending);
+        if (tick == 1)
+            // A cold pixel marked now must survive the later ticks: they do not clear.
+            for (TDrawingSurface* surface : { &pair.Fast->Surface, &pair.Slow->Surface })
+                surface->Bits()[10 * TDrawingSurface::Width + 10] = marker;
+    }
+    EXPECT_EQ(pair.Fast->Surface.Pixel(10, 10), marker);
+}
 } // namespace

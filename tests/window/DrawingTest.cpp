@@ -14,9 +14,10 @@
 #include <ostream>
 #include <string>
 
-// Catches a tick that does its steps out of order or leaves one out: the clear on the first
-// tick only, the pass, then the sixteen moves in index order, compared bit for bit (heat,
-// balls and canvas) with the same steps done one by one on a copy of the fire.
+// Catches a window whose tick is not the model's: one that clears again after the first
+// tick, draws on another canvas, or drops its flags, compared bit for bit (heat, balls and
+// canvas) with the plain model's tick run on a copy of the fire. The tick's own steps are
+// held to the literal version in the model's tests (ModelTick).
 TEST_F(WindowTest, TickClearsOnceThenPassesAndMovesEveryBall)
 {
     const ScriptedClock::TUse clock;

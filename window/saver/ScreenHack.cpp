@@ -24,14 +24,7 @@ TScreenHack::TScreenHack(std::unique_ptr<TForeignWindow> target, int model, bool
 
 void TScreenHack::Tick()
 {
-    if (ClearPending) {
-        Canvas.FillBlack();
-        ClearPending = false;
-    }
-    DiffuseAndDraw();
-    if (BallsOn)
-        for (int i = 1; i <= BallCount; ++i)
-            MoveBall(i);
+    RunTick(ClearPending, BallsOn);
     Target->Show(Canvas, Canvas.TakeDamage());
     // Waiting for the server's replies reads its events too, past the socket notifier.
     Follow();
