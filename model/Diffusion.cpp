@@ -22,7 +22,7 @@ static_assert(DivideBy12(12 * 512 + 11) == 512);
 // two cells above carry this pass's new values, so what remains is a short serial chain.
 // A chunk stays carried only if a cell in it was above 3, since the pass heats no other.
 void TFireModel::DiffuseColumn(
-    int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown)
+    int x, TRowRange& rows, TDrawingSurface& surface, const TPixelRect& clip, const std::uint32_t* shown)
 {
     THeatField& heat = Heat.Field;
     THeatValue* const col = heat[x];
@@ -38,9 +38,9 @@ void TFireModel::DiffuseColumn(
     const bool columnShown = x >= clip.Left && x < clip.Right;
     const int shownTop = columnShown ? clip.Top : 0;
     const int shownBottom = columnShown ? clip.Bottom : 0;
-    std::uint32_t* const columnPixels = pixels + x;
+    std::uint32_t* const columnPixels = surface.Bits() + x;
     if (columnShown)
-        DrawingSurface().AddDamage({ x, std::max(rows.Top, shownTop), x + 1, std::min(rows.Bottom + 1, shownBottom) });
+        surface.AddDamage({ x, std::max(rows.Top, shownTop), x + 1, std::min(rows.Bottom + 1, shownBottom) });
 
     std::uint64_t kept = 0;
     rows.ForEachRun([&](int top, int bottom) {
@@ -79,7 +79,6 @@ void TFireModel::DiffuseAndDraw()
 {
     TDrawingSurface& surface = DrawingSurface();
     const TPixelRect clip = surface.ClipRect();
-    std::uint32_t* const pixels = surface.Bits();
 
     std::array<std::uint32_t, PaletteSize> shown;
     for (int i = 0; i < PaletteSize; ++i)
@@ -87,5 +86,5 @@ void TFireModel::DiffuseAndDraw()
 
     int x = DiffuseWavefront(Heat.Field, HotRows, HeatInRange, shown.data(), surface);
     for (; x <= PassLast; ++x)
-        DiffuseColumn(x, HotRows[x], pixels, clip, shown.data());
+        DiffuseColumn(x, HotRows[x], surface, clip, shown.data());
 }

@@ -119,7 +119,8 @@ public:
     TFireModel& operator=(const TFireModel&) = delete;
     virtual ~TFireModel() = default;
 
-    /// The canvas that the diffusion pass draws on.
+    /// The canvas that the diffusion pass draws on, ready to be drawn on: the owner waits for
+    /// whoever reads it to let go before it runs a tick or a repaint, never in here.
     virtual TDrawingSurface& DrawingSurface() = 0;
     /// The selected motion model: MultiPhaseShift, Circular or NoModel.
     virtual int ModelIndex() const = 0;
@@ -179,6 +180,6 @@ private:
 
     void WidenHotRows(int left, int right, int top, int bottom);
     void ResetHotRows();
-    void DiffuseColumn(
-        int x, TRowRange& rows, std::uint32_t* pixels, const TPixelRect& clip, const std::uint32_t* shown);
+    void DiffuseColumn(int x, TRowRange& rows, TDrawingSurface& surface, const TPixelRect& clip,
+        const std::uint32_t* shown);
 };

@@ -45,11 +45,10 @@ TPaintBox::TPaintBox(QWidget* parent)
 
 TPaintBox::~TPaintBox() = default;
 
-TDrawingSurface& TPaintBox::Canvas()
+void TPaintBox::GetCanvasReady()
 {
     if (Presenter)
         Presenter->WaitUntilRead();
-    return Surface;
 }
 
 bool TPaintBox::Shown() const
@@ -223,6 +222,7 @@ void TPaintBox::paintEvent(QPaintEvent* event)
     PendingRepaint = {};
     PresentPending = false;
     if (!repaint.IsEmpty()) {
+        GetCanvasReady();
         Surface.SetClipRect(repaint);
         emit Paint();
         Surface.ResetClip();

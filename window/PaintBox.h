@@ -33,9 +33,13 @@ public:
     explicit TPaintBox(QWidget* parent = nullptr);
     ~TPaintBox() override;
 
-    /// The canvas: what is drawn on it is what the box shows. Waits, if the X server is still
-    /// reading the last picture shown from it, until it is done.
-    TDrawingSurface& Canvas();
+    /// The canvas: what is drawn on it is what the box shows. Draw on it only after
+    /// GetCanvasReady.
+    TDrawingSurface& Canvas() { return Surface; }
+    /// Waits, if the X server is still reading the last picture shown from the canvas, until
+    /// it is done, so that drawing on it cannot show half of a tick. The box does this itself
+    /// before its repaints; the owner does it before each tick.
+    void GetCanvasReady();
 
     /// Shows what has been drawn on the canvas so far. Costs nothing while the window is
     /// hidden or minimised.

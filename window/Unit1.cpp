@@ -67,6 +67,8 @@ TForm1::TForm1(QWidget* parent)
     setTabOrder(&CheckBox1, &ModelType);
     BitBtn1.setFocus();
 
+    // The canvas is drawn on only once the X server has read the last tick from it.
+    connect(&Timer1, &TTimer::Tick, &PaintBox1, &TPaintBox::GetCanvasReady);
     connect(&Timer1, &TTimer::Tick, this, [this] { Timer1Timer(&Timer1); });
     // Connected after the handler, so that each tick's drawing is shown once the tick is done.
     connect(&Timer1, &TTimer::Tick, &PaintBox1, &TPaintBox::Present);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <xcb/xcb.h>
@@ -46,8 +47,10 @@ protected:
         const qreal ratio = Form->devicePixelRatioF();
         const QPoint origin = Form->PaintBox1.mapTo(Form.get(), QPoint(0, 0));
         const QRect area = DeviceArea(origin, ratio);
-        // The server handles a client's requests in order, so this reads what every put and
-        // flush made so far has left, on the connection that Qt and the paint box use.
+        // The puts go on the presenter's own connection: once the server has read them, and
+        // since it handles a client's requests in order, this reads what every put and flush
+        // made so far has left.
+        Form->PaintBox1.GetCanvasReady();
         const auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP,
             static_cast<xcb_drawable_t>(Form->windowHandle()->winId()), static_cast<std::int16_t>(area.left()),
             static_cast<std::int16_t>(area.top()), static_cast<std::uint16_t>(area.width()),
@@ -181,7 +184,10 @@ TEST_F(PresentTest, UncoveringShowsTheCanvasAsRepainted)
 
 // Catches drawing on the canvas while the X server may still be reading the last tick from
 // it, which would show parts of two ticks at once: with the server held by another client,
-// the tick's puts wait in the queue, and drawing again waits until the server has let go.
+// the tick's puts wait in the queue, and the next tick must wait until the server has let go
+// before its handler draws, since the pass itself never waits. (A repaint waits too, but
+// here Qt's own painting waits for the held server before the paint event, so this cannot
+// show whether the box does.)
 TEST_F(PresentTest, DrawingAgainWaitsUntilTheServerHasReadTheTick)
 {
     if (Form->PaintBox1.devicePixelRatioF() != 1)
@@ -189,7 +195,7 @@ TEST_F(PresentTest, DrawingAgainWaitsUntilTheServerHasReadTheTick)
     // The first tick sets up the way to the screen, which needs the server's replies.
     RunTick(Form->Timer1);
     Settle();
-    Canvas();
+    Form->PaintBox1.GetCanvasReady();
 
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(xcb_connect(nullptr, nullptr), &xcb_disconnect);
     ASSERT_EQ(xcb_connection_has_error(other.get()), 0);
@@ -197,17 +203,25 @@ TEST_F(PresentTest, DrawingAgainWaitsUntilTheServerHasReadTheTick)
     std::free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr)); // the grab holds
     RunTick(Form->Timer1);
 
+    // Whether the server had let go once the tick's handler had drawn: the probe is connected
+    // after the window's own slots, so it runs when they are done.
     std::atomic<bool> released { false };
+    std::optional<bool> drewAfterRelease;
+    const QMetaObject::Connection probe = QObject::connect(&Form->Timer1, &TTimer::Tick, [&] {
+        if (!drewAfterRelease)
+            drewAfterRelease = released.load();
+    });
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         released = true;
         xcb_ungrab_server(other.get());
         xcb_flush(other.get());
     });
-    Canvas();
-    const bool waited = released;
+    RunTick(Form->Timer1);
     releaser.join();
-    EXPECT_TRUE(waited) << "the canvas was handed out while the server had not read the tick";
+    QObject::disconnect(probe);
+    ASSERT_TRUE(drewAfterRelease.has_value());
+    EXPECT_TRUE(*drewAfterRelease) << "the canvas was drawn on while the server had not read the tick";
     EXPECT_EQ(CellsShownWrong(), 0);
 }
 } // namespace
