@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "PaintBox.h"
 
-#include "ShmPresenter.h"
+#include "Presenter.h"
 #include "StartGuard.h"
-#include "WaylandPresenter.h"
 
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -23,11 +22,6 @@ TPixelRect ToCanvas(const QRect& logical)
     return { logical.left(), logical.top(), logical.right() + 1, logical.bottom() + 1 };
 }
 
-QRect ToLogical(const TPixelRect& part)
-{
-    return QRect(part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
-}
-
 /// The first device pixel whose centre lies beyond `edge` (in device pixels).
 int FirstPixelAfter(qreal edge) { return static_cast<int>(std::floor(edge + 0.5)); }
 } // namespace
@@ -36,19 +30,19 @@ TPaintBox::TPaintBox(QWidget* parent)
     : QWidget(parent)
     , Picture(reinterpret_cast<const uchar*>(std::as_const(Surface).Bits()), TDrawingSurface::Width,
           TDrawingSurface::Height, TDrawingSurface::Width * 4, QImage::Format_RGB32)
+    , Presenters(std::make_unique<TPresenterChooser>(*this, Memory))
 {
     // Every paint covers the whole box with the canvas, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    OnWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 TPaintBox::~TPaintBox() = default;
 
 void TPaintBox::GetCanvasReady()
 {
-    if (Presenter)
-        Presenter->WaitUntilRead();
+    if (TPresenter* presenter = Presenters->Current())
+        presenter->GetReady();
 }
 
 bool TPaintBox::Shown() const
@@ -59,106 +53,15 @@ bool TPaintBox::Shown() const
 
 void TPaintBox::Present()
 {
-    if (!Shown() || PresentStraight())
-        return;
-    // Qt paints and shows only the parts that were drawn on.
+    if (Shown())
+        Presenters->Choose().Present(Surface, Surface.TakeDamage());
+}
+
+void TPaintBox::ShowThroughQt(const QRect& part)
+{
     PresentPending = true;
-    Surface.TakeDamage().ForEachRun([this](const TPixelRect& part) { update(ToLogical(part)); });
-}
-
-bool TPaintBox::PresentStraight()
-{
-    // Straight where each canvas pixel is a whole square of device pixels; at fractional
-    // scales the paint event does the scaling.
-    const qreal ratio = devicePixelRatioF();
-    const int scale = static_cast<int>(ratio);
-    const QPoint at = mapTo(window(), QPoint(0, 0)) * scale;
-    if (OnWayland) {
-        if (ratio == 1)
-            return PresentOnWayland();
-        if (WaylandPresenter) {
-            // The subsurface would cover the box with canvas pixels at the wrong size.
-            WaylandPresenter.reset();
-            PresentPending = true;
-            update();
-        }
-        return false;
-    }
-    if (scale < 1 || scale != ratio)
-        return false;
-    // The top-level's X window; the box itself has none.
-    const WId id = window()->windowHandle()->winId();
-    if (Presenter && Presenter->Failed()) {
-        // What the last puts should have shown may be missing: Qt shows the whole canvas.
-        StraightFailedFor = Presenter->Window();
-        StraightFailedAt = Presenter->Scale();
-        Presenter.reset();
-        PresentPending = true;
-        update();
-    }
-    if (!Presenter || Presenter->Window() != id || Presenter->Scale() != scale) {
-        if (StraightFailedFor == id && StraightFailedAt == scale)
-            return false;
-        Presenter.reset();
-        Presenter = TShmPresenter::Create(static_cast<std::uint32_t>(id), Memory, scale);
-        if (!Presenter) {
-            StraightFailedFor = id;
-            StraightFailedAt = scale;
-            return false;
-        }
-    }
-    // Only what was drawn since the last present: the rest of the screen already shows the
-    // canvas, because Qt's paints show it as it is too.
-    bool put = false;
-    Surface.TakeDamage().ForEachRun([&](const TPixelRect& part) {
-        Presenter->Put(part, at.x(), at.y());
-        put = true;
-    });
-    if (put)
-        Presenter->Finish();
-    return true;
-}
-
-QPoint TPaintBox::PlaceOnSurface() const
-{
-    // The window's surface holds Qt's decorations around the widgets.
-    const QMargins frame = window()->windowHandle()->frameMargins();
-    return mapTo(window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
-}
-
-bool TPaintBox::MakeWaylandPresenter()
-{
-    if (!WaylandPresenter && !WaylandFailed) {
-        WaylandPresenter = TWaylandPresenter::Create(window()->windowHandle(), PlaceOnSurface());
-        WaylandFailed = !WaylandPresenter;
-    }
-    return WaylandPresenter != nullptr;
-}
-
-bool TPaintBox::PresentOnWayland()
-{
-    if (WaylandPresenter && WaylandPresenter->Failed()) {
-        // What the last commits should have shown may be missing: Qt shows the whole canvas.
-        WaylandPresenter.reset();
-        WaylandFailed = true;
-        PresentPending = true;
-        update();
-    }
-    if (!WaylandPresenter) {
-        if (!MakeWaylandPresenter())
-            return false;
-        // A new subsurface shows when Qt next commits the window's surface.
-        PresentPending = true;
-        update(QRect(0, 0, 1, 1));
-    }
-    if (const QPoint place = PlaceOnSurface(); WaylandPresenter->Place() != place) {
-        // So does a new place.
-        WaylandPresenter->MoveTo(place);
-        PresentPending = true;
-        update(QRect(0, 0, 1, 1));
-    }
-    WaylandPresenter->Present(std::as_const(Surface), Surface.TakeDamage());
-    return true;
+    if (!part.isEmpty())
+        update(part);
 }
 
 void TPaintBox::AddRepaint(const TPixelRect& part)
@@ -185,19 +88,8 @@ void TPaintBox::showEvent(QShowEvent* event)
 
 bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == WatchedWindow && OnWayland) {
-        // Qt makes the window a new surface each time it is shown: the subsurface lay on the old one.
-        if (event->type() == QEvent::Hide
-            || (event->type() == QEvent::Expose && WaylandPresenter
-                && WaylandPresenter->Parent() != TWaylandPresenter::SurfaceOf(WatchedWindow))) {
-            WaylandPresenter.reset();
-            WaylandFailed = false;
-        }
-        // Made before Qt commits the exposed window, which then shows the subsurface at once
-        // and needs no second buffer for it.
-        if (event->type() == QEvent::Expose && WatchedWindow->isExposed() && isVisible() && devicePixelRatioF() == 1)
-            MakeWaylandPresenter();
-    }
+    if (watched == WatchedWindow)
+        Presenters->WindowEvent(WatchedWindow, event);
     if (watched == WatchedWindow && event->type() == QEvent::Expose && isVisible()) {
         // The filter sees the expose before the window handles it, so the paint that the expose
         // brings about (on first display) already runs the paint handler, and runs it once.
@@ -226,15 +118,9 @@ void TPaintBox::paintEvent(QPaintEvent* event)
         Surface.SetClipRect(repaint);
         emit Paint();
         Surface.ResetClip();
-        if (WaylandPresenter) {
-            // Qt's picture of the box lies under the subsurface, which must show the repaint too.
-            Surface.AddDamage(repaint);
-            WaylandPresenter->Present(std::as_const(Surface), Surface.TakeDamage());
-        }
     }
-
-    if (Presenter)
-        Presenter->QtDrew();
+    if (TPresenter* presenter = Presenters->Current())
+        presenter->QtPaints(Surface, repaint);
     QPainter painter(this);
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == std::floor(toDevice.dx())

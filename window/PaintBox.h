@@ -16,13 +16,12 @@
 #include <vector>
 
 class QPainter;
-class TShmPresenter;
-class TWaylandPresenter;
+class TPresenterChooser;
 
 // Qt paints a widget only from its paint event and answers uncovering from its own copy of
 // the window, so this paint box owns the canvas the fire is drawn on, shows it after every
-// tick without running the paint handler (on X straight from the canvas, past Qt's copy),
-// and runs the handler, with the canvas clipped to the part concerned, only when the
+// tick without running the paint handler, through the presenter that TPresenterChooser
+// picks (Presenter.h; on X straight from the canvas, past Qt's copy), and runs the handler, with the canvas clipped to the part concerned, only when the
 // platform asks for a repaint. Canvas pixel (x, y) is the box's logical pixel
 // (x, y) at every scale; where that is not one device pixel, the box scales the canvas
 // itself, nearest-neighbour, because Qt's painter would smooth a fractional scale or leave
@@ -44,6 +43,9 @@ public:
     /// Shows what has been drawn on the canvas so far. Costs nothing while the window is
     /// hidden or minimised.
     void Present();
+    /// For the presenters: has Qt paint `part` of the box (in logical pixels; none if empty)
+    /// to show what was drawn, which runs no paint handler.
+    void ShowThroughQt(const QRect& part);
 
 signals:
     /// The box must be repainted: the handler draws on the canvas, which is clipped to the
@@ -66,14 +68,6 @@ private:
     /// under `toDevice`.
     void FitScaling(const QTransform& toDevice);
     bool Shown() const;
-    /// Shows the canvas with a put straight into the X window; false where that cannot be done.
-    bool PresentStraight();
-    /// Shows the canvas on a Wayland subsurface of the window's; false where that cannot be done.
-    bool PresentOnWayland();
-    /// Makes the Wayland presenter unless it exists or could not be made for this surface.
-    bool MakeWaylandPresenter();
-    /// The pixel of the window's surface under the box's first pixel.
-    QPoint PlaceOnSurface() const;
 
     TCanvasMemory Memory;
     TDrawingSurface& Surface { Memory.Surface() };
@@ -89,12 +83,7 @@ private:
     std::vector<int> CellOfRow;
     int WholeScale { 0 };
     QImage Scaled;
-    std::unique_ptr<TShmPresenter> Presenter;
-    std::unique_ptr<TWaylandPresenter> WaylandPresenter;
-    bool OnWayland { false };
-    bool WaylandFailed { false }; // for the window's present surface
-    std::uintptr_t StraightFailedFor { 0 }; // the X window for which the presenter could not be made,
-    int StraightFailedAt { 0 }; // at this scale
+    std::unique_ptr<TPresenterChooser> Presenters;
     TPixelRect PendingRepaint {}; // bounding rectangle of the parts to repaint, in canvas pixels
     bool PresentPending { false };
     QPointer<QWindow> WatchedWindow;

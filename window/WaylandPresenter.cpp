@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WaylandPresenter.h"
 
+#include "PaintBox.h"
+#include "Presenter.h"
 #include "ShmPresenter.h" // PresentLog
 
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <poll.h>
 #include <wayland-client.h>
@@ -258,3 +261,58 @@ void TWaylandPresenter::MoveTo(QPoint) { }
 void TWaylandPresenter::Present(const TDrawingSurface&, const TDamage&) { }
 
 #endif
+
+namespace {
+// The box's presenter on Wayland: the subsurface follows the box's place on the window's
+// surface, and shows repaints too, since it covers Qt's picture of the box.
+class TSubsurfacePresenter final : public TPresenter {
+public:
+    TSubsurfacePresenter(TPaintBox& box, std::unique_ptr<TWaylandPresenter> subsurface)
+        : Box(box)
+        , Subsurface(std::move(subsurface))
+    {
+    }
+
+    void Present(TDrawingSurface& canvas, const TDamage& damage) override
+    {
+        if (const QPoint place = PlaceOf(Box); Subsurface->Place() != place) {
+            // A new place shows when Qt next commits the window's surface.
+            Subsurface->MoveTo(place);
+            Box.ShowThroughQt(QRect(0, 0, 1, 1));
+        }
+        Subsurface->Present(std::as_const(canvas), damage);
+    }
+
+    void QtPaints(TDrawingSurface& canvas, const TPixelRect& repainted) override
+    {
+        if (repainted.IsEmpty())
+            return;
+        canvas.AddDamage(repainted);
+        Subsurface->Present(std::as_const(canvas), canvas.TakeDamage());
+    }
+
+    bool Failed() const override { return Subsurface->Failed(); }
+
+    /// The pixel of the window's surface under the box's first pixel: the surface holds Qt's
+    /// decorations around the widgets.
+    static QPoint PlaceOf(const TPaintBox& box)
+    {
+        const QMargins frame = box.window()->windowHandle()->frameMargins();
+        return box.mapTo(box.window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
+    }
+
+private:
+    TPaintBox& Box;
+    std::unique_ptr<TWaylandPresenter> Subsurface;
+};
+} // namespace
+
+std::unique_ptr<TPresenter> MakeWaylandPresenter(TPaintBox& box)
+{
+    auto subsurface = TWaylandPresenter::Create(box.window()->windowHandle(), TSubsurfacePresenter::PlaceOf(box));
+    if (!subsurface)
+        return nullptr;
+    return std::make_unique<TSubsurfacePresenter>(box, std::move(subsurface));
+}
+
+const void* PresentSurfaceOf(QWindow* window) { return TWaylandPresenter::SurfaceOf(window); }
