@@ -208,15 +208,15 @@ template <typename Fire> void Moves(benchmark::State& state)
     }
 }
 
-// Whole ticks of the running effect, one after another from the warm state.
+// Whole ticks of the running effect, one after another from the warm state, as the window
+// runs them (the model's own tick; the literal version's steps written out).
 template <typename Fire> void Tick(benchmark::State& state)
 {
     ScriptedClock::TUse clock;
     auto fire = WarmFire<Fire>();
+    TDriver<Fire> driver { *fire, true, false };
     for (auto _ : state) {
-        fire->DiffuseAndDraw();
-        for (int i = 1; i <= BallCount; ++i)
-            fire->MoveBall(i);
+        driver.Tick();
         benchmark::ClobberMemory();
     }
 }
