@@ -196,17 +196,22 @@ QImage ReadShot(const char* screen, const char* command)
     return shot;
 }
 
-/// The one framed window's title bar has exactly one button: a fixed dialog frame closes,
-/// and neither minimises nor maximises.
+/// The framed window's title bar has exactly one button: a fixed dialog frame closes, and
+/// neither minimises nor maximises.
+bool CloseBoxAlone(const TFrame& frame, const char* command)
+{
+    if (frame.Buttons.size() == 1)
+        return true;
+    std::fprintf(
+        stderr, "%s: the title bar shows %zu buttons, not the close box alone\n", command, frame.Buttons.size());
+    return false;
+}
+
+/// The one framed window, with a dialog's title bar.
 std::optional<TFrame> FindDialogFrame(const QImage& shot, double scale, const char* command)
 {
     std::optional<TFrame> frame = FindFrame(shot, scale, command);
-    if (frame && frame->Buttons.size() != 1) {
-        std::fprintf(
-            stderr, "%s: the title bar shows %zu buttons, not the close box alone\n", command, frame->Buttons.size());
-        return std::nullopt;
-    }
-    return frame;
+    return frame && CloseBoxAlone(*frame, command) ? frame : std::nullopt;
 }
 
 // The title bar's caption must be drawn in the form's family (Arial, or the stand-in that
@@ -224,6 +229,13 @@ bool CaptionInForm1sFont(const QImage& shot, const TFrame& found)
     QFont form("Arial");
     form.setStyleHint(QFont::SansSerif);
     form.setPixelSize(pixels);
+    // Where fontconfig gives no font, Qt matches none and draws every letter as an empty box,
+    // in the program and here alike.
+    if (QFontInfo(form).family().isEmpty()) {
+        std::fprintf(
+            stderr, "cut: fontconfig gives no fonts (FONTCONFIG_FILE=%s)\n", qgetenv("FONTCONFIG_FILE").constData());
+        return false;
+    }
     QFont fallback;
     fallback.setPixelSize(pixels);
     const int expected = QFontMetrics(form).boundingRect(Form1Caption).width();
@@ -241,10 +253,11 @@ bool CaptionInForm1sFont(const QImage& shot, const TFrame& found)
             }
     const int ink = first < 0 ? 0 : last - first + 1;
     constexpr int slack = 3;
-    std::printf("cut: the caption's ink is %d pixels wide; \"%s\" draws it %d wide, the default font \"%s\" %d\n",
-        ink, qPrintable(QFontInfo(form).family()), expected, qPrintable(QFontInfo(fallback).family()), otherwise);
+    std::printf("cut: the caption's ink is %d pixels wide; \"%s\" draws it %d wide, the default font \"%s\" %d\n", ink,
+        qPrintable(QFontInfo(form).family()), expected, qPrintable(QFontInfo(fallback).family()), otherwise);
     if (std::abs(expected - otherwise) <= 2 * slack) {
-        std::fprintf(stderr, "cut: the form's font and the default one draw the caption alike; cannot tell them apart\n");
+        std::fprintf(
+            stderr, "cut: the form's font and the default one draw the caption alike; cannot tell them apart\n");
         return false;
     }
     if (std::abs(ink - expected) > slack) {
@@ -257,10 +270,10 @@ bool CaptionInForm1sFont(const QImage& shot, const TFrame& found)
 int Cut(const char* screen, const char* file, double scale)
 {
     const QImage shot = ReadShot(screen, "cut");
-    const std::optional<TFrame> frame = shot.isNull() ? std::nullopt : FindDialogFrame(shot, scale, "cut");
-    if (!frame)
-        return 1;
-    if (!CaptionInForm1sFont(shot, *frame))
+    // The caption first: one drawn in empty boxes, wider than the form's font draws it, runs
+    // into the part of the bar where the buttons are counted.
+    const std::optional<TFrame> frame = shot.isNull() ? std::nullopt : FindFrame(shot, scale, "cut");
+    if (!frame || !CaptionInForm1sFont(shot, *frame) || !CloseBoxAlone(*frame, "cut"))
         return 1;
     const QImage client = shot.copy(frame->ClientArea);
     if (!client.save(QString::fromLocal8Bit(file), "PNG")) {
