@@ -265,7 +265,7 @@ fi
 
 if [ "$platform" = wayland ]; then
     read -r gw gh <<<"$(geometry)"
-    server_side=$(grep -c 'zxdg_toplevel_decoration_v1@[0-9]*\.configure(2)\|org_kde_kwin_server_decoration@[0-9]*\.mode(2)' "$app_log")
+    server_side=$(grep -c 'zxdg_toplevel_decoration_v1[@#][0-9]*\.configure(2)\|org_kde_kwin_server_decoration[@#][0-9]*\.mode(2)' "$app_log")
     if [ "$frame" = own ]; then
         [ "$server_side" -eq 0 ] || fail "the compositor draws a frame, and so does the program"
         [ "$gw" -gt "$cw" ] && [ "$gh" -gt "$ch" ] || fail "the program's window geometry is ${gw}x$gh, no frame around ${cw}x$ch"
@@ -344,7 +344,8 @@ xfwm4 | openbox | metacity)
 esac
 
 # Another window takes the focus, and a click on the window brings it back.
-focus_count() { grep -c "wl_keyboard@[0-9]*\\.$1(" "$app_log"; }
+# libwayland 1.21 (Debian 12) writes an object as wl_keyboard@16, 1.23 (Debian 13) as wl_keyboard#16.
+focus_count() { grep -c "wl_keyboard[@#][0-9]*\\.$1(" "$app_log"; }
 active_window() { xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*'; }
 # The desktop places the other window where it likes (Weston at random): where it covers part
 # of a window whose caption the test reads, it goes and comes again.
