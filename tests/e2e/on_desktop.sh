@@ -353,7 +353,16 @@ uncovered() { grab && [ "$("$check" locate "$shot" 2>/dev/null)" = "$cx $cy $cw 
 for attempt in 1 2 3 4 5; do
     if [ "$platform" = wayland ]; then
         left=$(focus_count leave)
-        env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" weston-flower >"$out/other.log" 2>&1 &
+        # Mutter 48 puts a new Wayland window in the middle of the screen, where the program's
+        # always lies in part; an X window, through mutter's Xwayland, keeps the place it asks for.
+        xwayland=
+        [ "$desktop" != mutter ] || xwayland=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$out/desktop.log" | head -n1)
+        if [ -n "$xwayland" ]; then
+            auth=$(find "$runtime" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n1)
+            DISPLAY=$xwayland XAUTHORITY=$auth xmessage -geometry +0+0 "another window" >"$out/other.log" 2>&1 &
+        else
+            env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" weston-flower >"$out/other.log" 2>&1 &
+        fi
         other=$!
         lost() { [ "$(focus_count leave)" -gt "$left" ]; }
         poll 10 lost || fail "another window did not take the keyboard focus"
