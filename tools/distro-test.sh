@@ -75,10 +75,12 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # version and nothing else, from Qt neither, in that environment.
 inside='cd /src && bash tools/run.sh --version && [ "$(build/release/window/ardelume --version 2>&1)" = "Ardelume 1.0" ] &&
     bash tools/test.sh && bash tools/package.sh --install'
+# The package's file times come from the last commit; the copy inside is no git checkout.
+epoch=$(git log -1 --format=%ct)
 status=0
 # In namespaces of its own, the mounts and every process started inside go when it ends.
 unshare --mount --pid --fork --propagation private bash -euc '
-    root=$1 debs=$2 inside=$3
+    root=$1 debs=$2 inside=$3 epoch=$4
     # The root a mount of its own, as / is on a machine, for the tests that make mount
     # namespaces of their own (unshare --propagation needs / to be a mount point).
     mount --bind "$root" "$root"
@@ -89,9 +91,9 @@ unshare --mount --pid --fork --propagation private bash -euc '
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
     mount -t tmpfs -o mode=755 tmpfs "$root/run"
     mount --bind "$debs" "$root/var/cache/apt/archives"
-    exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
+    exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb SOURCE_DATE_EPOCH="$epoch" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "$inside"
-' distro-test "$root" "$cache/$suite-debs" "$inside" 2>&1 | tee "$out/log" || status=$?
+' distro-test "$root" "$cache/$suite-debs" "$inside" "$epoch" 2>&1 | tee "$out/log" || status=$?
 
 # Keep what tells of the run.
 [ ! -f "$root/src/build/test/Testing/Temporary/LastTest.log" ] || cp "$root/src/build/test/Testing/Temporary/LastTest.log" "$out/"
