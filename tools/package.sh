@@ -189,6 +189,13 @@ if ! readelf --notes "$start_files" | grep -Eq 'feature: .*(IBT|BTI)'; then
     echo "package: $start_files has no control flow protection mark, so the program cannot have one"
     checks+=(--nocfprotection)
 fi
+# Debian 13's hardening-check also asks for branch protection (BTI and PAC), which only 64-bit
+# ARM has, on every architecture; on ARM it needs the start files' BTI mark, as above.
+if grep -Fq nobranchprotection "$(command -v hardening-check)" &&
+    { [ "$arch" != arm64 ] || [[ " ${checks[*]} " == *" --nocfprotection "* ]]; }; then
+    echo "package: no branch protection (BTI and PAC) for $arch here, and hardening-check is told so"
+    checks+=(--nobranchprotection)
+fi
 for elf in "${elves[@]}"; do
     said=$(hardening-check "${checks[@]}" "$elf") && { echo "$said"; continue; }
     # A library with no function that holds an array has nothing for the stack protector to
