@@ -33,7 +33,11 @@ esac
 command -v git >/dev/null || fail "needs git, to copy the source tree"
 ardelume_install mmdebstrap
 
-mirror=http://deb.debian.org/debian
+# The archive this machine's own apt takes its release from, for the other release too.
+# shellcheck disable=SC2016 # apt's own fields, not the shell's
+mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 2>/dev/null |
+    awk '$2 !~ /-/ { sub("/$", "", $1); print $1; exit }')
+[ -n "$mirror" ] || fail "this machine's apt names no Debian archive to make the root from"
 cache=${ARDELUME_DISTRO_CACHE:-/var/cache/ardelume/distro}
 out=$PWD/build/distro/$suite
 mkdir -p "$cache/$suite-debs" "$out"

@@ -30,12 +30,13 @@ source_package=$(dpkg-query -W -f='${source:Package}' "$library")
 work=$PWD/build/wayland-layout
 source=$work/$source_package-$version
 if [ ! -d "$source" ]; then
-    . /etc/os-release
     apt=$work/apt
     rm -rf "$apt" && mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$work/download"
-    printf 'deb-src http://deb.debian.org/debian %s main\n' "$VERSION_CODENAME" "$VERSION_CODENAME-updates" \
-        >"$apt/sources.list"
-    printf 'deb-src http://deb.debian.org/debian-security %s-security main\n' "$VERSION_CODENAME" >>"$apt/sources.list"
+    # The source packages of the archives that this machine's apt takes its binaries from.
+    # shellcheck disable=SC2016 # apt's own fields, not the shell's
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 2>/dev/null | sort -u |
+        awk '{ print "deb-src", $1, $2, "main" }' >"$apt/sources.list"
+    [ -s "$apt/sources.list" ] || { echo "wayland-layout: this machine's apt names no archive" >&2; exit 1; }
     options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
         -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt" -o Debug::NoDropPrivs=true)
     apt-get "${options[@]}" update -q
