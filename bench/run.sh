@@ -25,15 +25,15 @@ echo "== $(date -u +%Y-%m-%d), $(nproc) cores, $(grep -m1 'model name' /proc/cpu
 build/bench/bench/model_bench
 echo
 mkdir -p build/bench/runtime && chmod 700 build/bench/runtime
-XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume "$@"
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume "$@"
 echo
-XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --scale 2 "$@"
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume --scale 2 "$@"
 echo
-python3 bench/ProgramBench.py build/bench/window/ardelume --wayland "$@"
+python3 bench/ProgramBench.py build/bench/app/ardelume --wayland "$@"
 echo
-XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root "$@"
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume --root "$@"
 echo
-XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root --screen 3840x2160 "$@"
+XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume --root --screen 3840x2160 "$@"
 
 if [[ -n "${ARDELUME_BENCH_BASE-}" ]]; then
     rm -rf build/bench-base/source
@@ -47,13 +47,13 @@ if [[ -n "${ARDELUME_BENCH_BASE-}" ]]; then
     echo "== this tree (first) beside $ARDELUME_BENCH_BASE = $(git rev-parse --short "$ARDELUME_BENCH_BASE") (second)"
     python3 bench/ModelVersus.py build/bench/bench/model_bench "$base/bench/model_bench" --rounds 7
     echo
-    XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume \
-        --versus "$base/window/ardelume" "$@"
+    XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume \
+        --versus "$base/app/ardelume" "$@"
     for screen in 1920x1080 3840x2160; do
         echo
-        XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/window/ardelume --root \
-            --screen "$screen" --versus "$base/window/ardelume" "$@"
+        XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume --root \
+            --screen "$screen" --versus "$base/app/ardelume" "$@"
     done
     echo
-    python3 bench/PeakMemory.py build/bench/window/ardelume "$base/window/ardelume"
+    python3 bench/PeakMemory.py build/bench/app/ardelume "$base/app/ardelume"
 fi

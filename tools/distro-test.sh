@@ -83,7 +83,7 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 exclude=
 [ "$suite" != trixie ] || exclude='^window_on_desktop_openbox$'
 [ -z "$exclude" ] || echo "distro-test: leaving out $exclude on $suite, whose cause is not yet found" >&2
-inside="cd /src && bash tools/run.sh --version && [ \"\$(build/release/window/ardelume --version 2>&1)\" = \"Ardelume 1.0\" ] &&
+inside="cd /src && bash tools/run.sh --version && [ \"\$(build/release/app/ardelume --version 2>&1)\" = \"Ardelume 1.0\" ] &&
     ARDELUME_TEST_EXCLUDE='$exclude' bash tools/test.sh && bash tools/package.sh --install"
 # The package's file times come from the last commit; the copy inside is no git checkout.
 epoch=$(git log -1 --format=%ct)

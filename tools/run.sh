@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 ardelume_install "${ARDELUME_BUILD_PACKAGES[@]}"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DARDELUME_TESTS=OFF -DARDELUME_BENCH=OFF
 cmake --build build/release
-exec build/release/window/ardelume "$@"
+exec build/release/app/ardelume "$@"

@@ -35,7 +35,7 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(head -n1 "$work/display")
 
-QT_QPA_PLATFORM=xcb build/test/window/ardelume 2>"$work/ardelume.log" &
+QT_QPA_PLATFORM=xcb build/test/app/ardelume 2>"$work/ardelume.log" &
 app_pid=$!
 window=
 for _ in $(seq 200); do

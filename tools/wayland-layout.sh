@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks window/wayland/QtWaylandClient64.h, the declarations of Qt 6.4's private Wayland
+# Checks present/wayland/plugins/QtWaylandClient64.h, the declarations of Qt 6.4's private Wayland
 # client classes that the plugins are built against, against Qt's own headers, which Debian
 # ships for Qt 6.4 in its source package only. Fetches the source package of the installed
 # Qt Wayland client with `apt-get source` (through a deb-src list of its own, into
@@ -70,13 +70,13 @@ qt_classes='QtWaylandClient::QWayland(AbstractDecoration|DecorationPlugin|Client
 status=0
 for plugin in DialogFrame ShmBuffers; do
     mkdir -p "$work/moc"
-    "$moc" "window/wayland/$plugin.cpp" -o "$work/moc/$plugin.moc"
+    "$moc" "present/wayland/plugins/$plugin.cpp" -o "$work/moc/$plugin.moc"
     for way in declared qt; do
         extra=()
         [ "$way" = declared ] || extra=(-DARDELUME_QT_WAYLAND_PRIVATE_HEADERS -I"$work/include")
         rm -rf "${work:?}/$way/$plugin" && mkdir -p "$work/$way/$plugin/blocks"
-        (cd "$work/$way/$plugin" && g++ "${flags[@]}" "${extra[@]}" -I"$OLDPWD/window/wayland" -fdump-lang-class \
-            -c "$OLDPWD/window/wayland/$plugin.cpp" -o "$plugin.o")
+        (cd "$work/$way/$plugin" && g++ "${flags[@]}" "${extra[@]}" -I"$OLDPWD/present/wayland/plugins" -fdump-lang-class \
+            -c "$OLDPWD/present/wayland/plugins/$plugin.cpp" -o "$plugin.o")
         # One file a class or virtual table, named by its first line, without the compiler's
         # addresses.
         awk -v RS= -v wanted="^((Class|Vtable for) $own|Class $qt_classes)\$" -v dir="$work/$way/$plugin/blocks" '
@@ -87,7 +87,7 @@ for plugin in DialogFrame ShmBuffers; do
             }' "$work/$way/$plugin/$plugin.cpp.001l.class"
         nm -uC "$work/$way/$plugin/$plugin.o" | sort >"$work/$way/$plugin/symbols"
         printf '#include "QtWaylandClasses.h"\nARDELUME_CLIENT_BUFFER_INTEGRATION_IID ARDELUME_DECORATION_IID\n' |
-            g++ "${flags[@]}" "${extra[@]}" -Iwindow/wayland -E -P -x c++ - | tail -n 1 >"$work/$way/$plugin/iids"
+            g++ "${flags[@]}" "${extra[@]}" -Ipresent/wayland/plugins -E -P -x c++ - | tail -n 1 >"$work/$way/$plugin/iids"
     done
     # Each class the plugin's object holds with the declarations, laid out as with Qt's headers.
     blocks=$(ls "$work/declared/$plugin/blocks")

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Form.h"
 
-#include "wayland/CaptionFont.h"
+#include "wayland/plugins/CaptionFont.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

@@ -27,7 +27,7 @@ int FirstPixelAfter(qreal edge) { return static_cast<int>(std::floor(edge + 0.5)
 } // namespace
 
 TPaintBox::TPaintBox(QWidget* parent)
-    : QWidget(parent)
+    : TPresentedBox(parent)
     , Picture(reinterpret_cast<const uchar*>(std::as_const(Surface).Bits()), TDrawingSurface::Width,
           TDrawingSurface::Height, TDrawingSurface::Width * 4, QImage::Format_RGB32)
     , Presenters(std::make_unique<TPresenterChooser>(*this, Memory))

@@ -3,6 +3,7 @@
 
 #include "CanvasMemory.h"
 #include "DrawingSurface.h"
+#include "Presenter.h"
 
 #include <QImage>
 #include <QPointer>
@@ -21,12 +22,12 @@ class TPresenterChooser;
 // Qt paints a widget only from its paint event and answers uncovering from its own copy of
 // the window, so this paint box owns the canvas the fire is drawn on, shows it after every
 // tick without running the paint handler, through the presenter that TPresenterChooser
-// picks (Presenter.h; on X straight from the canvas, past Qt's copy), and runs the handler, with the canvas clipped to the part concerned, only when the
-// platform asks for a repaint. Canvas pixel (x, y) is the box's logical pixel
+// picks (Presenter.h; on X straight from the canvas, past Qt's copy), and runs the handler,
+// with the canvas clipped to the part concerned, only when the platform asks for a repaint. Canvas pixel (x, y) is the box's logical pixel
 // (x, y) at every scale; where that is not one device pixel, the box scales the canvas
 // itself, nearest-neighbour, because Qt's painter would smooth a fractional scale or leave
 // part of the box out.
-class TPaintBox : public QWidget {
+class TPaintBox : public TPresentedBox {
     Q_OBJECT
 public:
     explicit TPaintBox(QWidget* parent = nullptr);
@@ -45,7 +46,7 @@ public:
     void Present();
     /// For the presenters: has Qt paint `part` of the box (in logical pixels; none if empty)
     /// to show what was drawn, which runs no paint handler.
-    void ShowThroughQt(const QRect& part);
+    void ShowThroughQt(const QRect& part) override;
 
 signals:
     /// The box must be repainted: the handler draws on the canvas, which is clipped to the

@@ -125,7 +125,7 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments)
         return { std::nullopt, PrintUsageError(error.toStdString()) };
     }
     if (parser.isSet(help)) {
-        // Qt's usage line names the program as it was typed (./build/window/ardelume); it is
+        // Qt's usage line names the program as it was typed (./build/app/ardelume); it is
         // "ardelume" wherever it was started from.
         QString text = parser.helpText();
         const qsizetype options = text.indexOf(" [options]");

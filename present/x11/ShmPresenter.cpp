@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ShmPresenter.h"
 
-#include "PaintBox.h"
-#include "Presenter.h"
+#include "PresentLog.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -20,8 +19,6 @@
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 // Last: Xlib's macros (None, Bool, Status) would clash with Qt's headers.
 #include <X11/Xlib.h> // XDisplayString
-
-Q_LOGGING_CATEGORY(PresentLog, "ardelume.present", QtWarningMsg)
 
 namespace {
 template <typename T> struct TFree {
@@ -349,50 +346,4 @@ void TShmPresenter::WaitUntilRead()
         qCInfo(PresentLog, "the connection to the X server broke; presenting through Qt");
         HasFailed = true;
     }
-}
-
-namespace {
-// The box's presenter on X: the puts go straight from the canvas into the top-level's window,
-// at the box's place there in device pixels.
-class TXWindowPresenter final : public TPresenter {
-public:
-    TXWindowPresenter(TPaintBox& box, std::unique_ptr<TShmPresenter> puts)
-        : Box(box)
-        , Puts(std::move(puts))
-    {
-    }
-
-    void GetReady() override { Puts->WaitUntilRead(); }
-
-    void Present(TDrawingSurface&, const TDamage& damage) override
-    {
-        // Only what was drawn since the last present: the rest of the screen already shows the
-        // canvas, because Qt's paints show it as it is too.
-        const QPoint at = Box.mapTo(Box.window(), QPoint(0, 0)) * Puts->Scale();
-        bool put = false;
-        damage.ForEachRun([&](const TPixelRect& part) {
-            Puts->Put(part, at.x(), at.y());
-            put = true;
-        });
-        if (put)
-            Puts->Finish();
-    }
-
-    void QtPaints(TDrawingSurface&, const TPixelRect&) override { Puts->QtDrew(); }
-
-    bool Failed() const override { return Puts->Failed(); }
-
-private:
-    TPaintBox& Box;
-    std::unique_ptr<TShmPresenter> Puts;
-};
-} // namespace
-
-std::unique_ptr<TPresenter> MakeXPresenter(TPaintBox& box, const TCanvasMemory& memory, int scale)
-{
-    const WId id = box.window()->windowHandle()->winId();
-    auto puts = TShmPresenter::Create(static_cast<std::uint32_t>(id), memory, scale);
-    if (!puts)
-        return nullptr;
-    return std::make_unique<TXWindowPresenter>(box, std::move(puts));
 }

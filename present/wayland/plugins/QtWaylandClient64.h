@@ -5,8 +5,8 @@
 // decoration plugins are made and loaded. Debian ships the library's private headers for no Qt 6.4
 // package, so they are declared here, with the virtual functions in the order in which the
 // library's own integrations and the loader use them. Only Qt 6.4 is built against these
-// declarations (window/wayland/CMakeLists.txt), and the program selects the plugins only
-// where Qt at run time is the version it was built with (window/WaylandPlugins.cpp).
+// declarations (present/wayland/plugins/CMakeLists.txt), and the program selects the plugins only
+// where Qt at run time is the version it was built with (app/WaylandPlugins.cpp).
 // tools/wayland-layout.sh compares them with Qt's own headers from Debian's source package.
 
 #include <QEventPoint>

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WaylandPresenter.h"
 
-#include "PaintBox.h"
 #include "Presenter.h"
-#include "ShmPresenter.h" // PresentLog
+#include "PresentLog.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -267,7 +266,7 @@ namespace {
 // surface, and shows repaints too, since it covers Qt's picture of the box.
 class TSubsurfacePresenter final : public TPresenter {
 public:
-    TSubsurfacePresenter(TPaintBox& box, std::unique_ptr<TWaylandPresenter> subsurface)
+    TSubsurfacePresenter(TPresentedBox& box, std::unique_ptr<TWaylandPresenter> subsurface)
         : Box(box)
         , Subsurface(std::move(subsurface))
     {
@@ -295,19 +294,19 @@ public:
 
     /// The pixel of the window's surface under the box's first pixel: the surface holds Qt's
     /// decorations around the widgets.
-    static QPoint PlaceOf(const TPaintBox& box)
+    static QPoint PlaceOf(const TPresentedBox& box)
     {
         const QMargins frame = box.window()->windowHandle()->frameMargins();
         return box.mapTo(box.window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
     }
 
 private:
-    TPaintBox& Box;
+    TPresentedBox& Box;
     std::unique_ptr<TWaylandPresenter> Subsurface;
 };
 } // namespace
 
-std::unique_ptr<TPresenter> MakeWaylandPresenter(TPaintBox& box)
+std::unique_ptr<TPresenter> MakeWaylandPresenter(TPresentedBox& box)
 {
     auto subsurface = TWaylandPresenter::Create(box.window()->windowHandle(), TSubsurfacePresenter::PlaceOf(box));
     if (!subsurface)

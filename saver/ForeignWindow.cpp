@@ -2,6 +2,7 @@
 #include "ForeignWindow.h"
 
 #include "DisplayCheck.h"
+#include "PresentLog.h"
 #include "ShmPresenter.h"
 #include "StartGuard.h"
 

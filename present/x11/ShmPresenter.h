@@ -3,15 +3,10 @@
 
 #include "CanvasMemory.h"
 
-#include <QLoggingCategory>
-
 #include <cstdint>
 #include <memory>
 
 struct xcb_connection_t;
-
-/// Where presenting says, at level info, which way pictures go to the screen and why.
-Q_DECLARE_LOGGING_CATEGORY(PresentLog)
 
 // Qt shows a widget's picture by painting it into the window's backing store and flushing
 // that to the X server, which for the fire means a paint event, a megabyte copied and a flush

@@ -5,6 +5,8 @@
 #include "DrawingSurface.h"
 
 #include <QPoint>
+#include <QRect>
+#include <QWidget>
 
 #include <cstdint>
 #include <memory>
@@ -12,11 +14,21 @@
 
 class QEvent;
 class QWindow;
-class TPaintBox;
 
 // Qt shows a widget only through its backing store, in one way per platform, picked once;
 // the paint box shows the canvas in one of several ways, each behind this interface, and
 // TPresenterChooser picks one for the window, surface and scale factor the box is shown at.
+/// The widget that the presenters show the canvas in: where it lies on its window, and Qt's own
+/// way of showing a part of it.
+class TPresentedBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    /// Has Qt paint `part` of the box (in logical pixels; none if empty) to show what was drawn
+    /// on the canvas, which runs no paint handler.
+    virtual void ShowThroughQt(const QRect& part) = 0;
+};
+
 class TPresenter {
 public:
     virtual ~TPresenter() = default;
@@ -39,13 +51,13 @@ public:
 
 /// The presenter that has Qt paint the parts drawn on, which works everywhere
 /// (QtPaintPresenter.cpp).
-std::unique_ptr<TPresenter> MakeQtPaintPresenter(TPaintBox& box);
+std::unique_ptr<TPresenter> MakeQtPaintPresenter(TPresentedBox& box);
 /// The presenter that puts the canvas straight into the box's X window, at whole scale factor
 /// `scale`; null where that cannot be done (ShmPresenter.cpp).
-std::unique_ptr<TPresenter> MakeXPresenter(TPaintBox& box, const TCanvasMemory& memory, int scale);
+std::unique_ptr<TPresenter> MakeXPresenter(TPresentedBox& box, const TCanvasMemory& memory, int scale);
 /// The presenter that shows the canvas on a Wayland subsurface over the box; null where that
 /// cannot be done (WaylandPresenter.cpp).
-std::unique_ptr<TPresenter> MakeWaylandPresenter(TPaintBox& box);
+std::unique_ptr<TPresenter> MakeWaylandPresenter(TPresentedBox& box);
 /// The surface that a Wayland presenter would lie on, for telling surfaces apart; null off
 /// Wayland (WaylandPresenter.cpp).
 const void* PresentSurfaceOf(QWindow* window);
@@ -56,7 +68,7 @@ const void* PresentSurfaceOf(QWindow* window);
 /// factor for which none could be made or one failed, and tries no presenter there again.
 class TPresenterChooser {
 public:
-    TPresenterChooser(TPaintBox& box, const TCanvasMemory& memory);
+    TPresenterChooser(TPresentedBox& box, const TCanvasMemory& memory);
     ~TPresenterChooser();
     TPresenterChooser(const TPresenterChooser&) = delete;
     TPresenterChooser& operator=(const TPresenterChooser&) = delete;
@@ -81,7 +93,7 @@ private:
     /// Makes the presenter for `key` unless it failed there before; whether one exists now.
     bool MakeFor(const TKey& key);
 
-    TPaintBox& Box;
+    TPresentedBox& Box;
     const TCanvasMemory& Memory;
     bool OnWayland { false };
     std::unique_ptr<TPresenter> Made;

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "PaintBox.h"
 #include "Presenter.h"
 
 namespace {
@@ -7,7 +6,7 @@ namespace {
 // its backing store, and shows them as it shows any widget.
 class TQtPaintPresenter final : public TPresenter {
 public:
-    explicit TQtPaintPresenter(TPaintBox& box)
+    explicit TQtPaintPresenter(TPresentedBox& box)
         : Box(box)
     {
     }
@@ -21,8 +20,8 @@ public:
     }
 
 private:
-    TPaintBox& Box;
+    TPresentedBox& Box;
 };
 } // namespace
 
-std::unique_ptr<TPresenter> MakeQtPaintPresenter(TPaintBox& box) { return std::make_unique<TQtPaintPresenter>(box); }
+std::unique_ptr<TPresenter> MakeQtPaintPresenter(TPresentedBox& box) { return std::make_unique<TQtPaintPresenter>(box); }

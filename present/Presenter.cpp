@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Presenter.h"
 
-#include "PaintBox.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,7 +8,7 @@
 
 #include <algorithm>
 
-TPresenterChooser::TPresenterChooser(TPaintBox& box, const TCanvasMemory& memory)
+TPresenterChooser::TPresenterChooser(TPresentedBox& box, const TCanvasMemory& memory)
     : Box(box)
     , Memory(memory)
     , OnWayland(QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
