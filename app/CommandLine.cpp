@@ -45,12 +45,6 @@ int WriteOut(const QByteArray& text, const char* what)
 }
 } // namespace
 
-void PrintError(const std::string& message)
-{
-    std::fprintf(stderr, "ardelume: %s\n", message.c_str());
-    std::fflush(stderr);
-}
-
 int PrintUsageError(const std::string& message)
 {
     PrintError(message + "; try 'ardelume --help'");

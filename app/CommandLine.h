@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FireModel.h"
+#include "StartGuard.h"
 
 #include <QStringList>
 
@@ -47,7 +48,5 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments);
 /// A window id as X programs write it: hex with 0x, or decimal; none for 0 or anything else.
 std::optional<std::uint32_t> ParseWindowId(const QString& text);
 
-/// Prints "ardelume: <message>" on standard error, as one line.
-void PrintError(const std::string& message);
 /// Prints "ardelume: <message>; try 'ardelume --help'" on standard error and returns UsageExitCode.
 int PrintUsageError(const std::string& message);

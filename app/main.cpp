@@ -3,7 +3,7 @@
 #include "DisplayCheck.h"
 #include "ExitWatchdog.h"
 #include "FireIcon.h"
-#include "ScreenHack.h"
+#include "HackStart.h"
 #include "StartGuard.h"
 #include "Unit1.h"
 #include "Utf8Locale.h"

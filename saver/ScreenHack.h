@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CommandLine.h"
 #include "FireModel.h"
 #include "ForeignWindow.h"
 #include "Timer.h"
@@ -48,8 +47,3 @@ private:
     QSocketNotifier Connection;
     std::optional<int> Ending;
 };
-
-/// Runs the fire in the window that `options` names (the root window or a window id) until
-/// that window goes (exit code 0), or says in one line why it cannot (non-zero). Needs a
-/// QCoreApplication.
-int RunScreenHack(const TCommandLine& options);

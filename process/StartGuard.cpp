@@ -68,6 +68,12 @@ void FitMemoryLimit()
         mallopt(M_ARENA_MAX, 1);
 }
 
+void PrintError(const std::string& message)
+{
+    std::fprintf(stderr, "ardelume: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
 void ExitOutOfMemory(const std::string& what)
 {
     std::fprintf(stderr, "ardelume: out of memory for %s\n", what.c_str());

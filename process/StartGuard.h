@@ -36,6 +36,9 @@ void IgnoreBrokenPipes();
 /// thread that cannot get one fails every allocation (GLib then recurses in reporting it).
 void FitMemoryLimit();
 
+/// Prints "ardelume: <message>" on standard error, as one line.
+void PrintError(const std::string& message);
+
 /// Ends the program with "ardelume: out of memory for <what>" and exit code 1, where memory
 /// whose size the outside world sets (a scale factor, another program's window) cannot be had.
 [[noreturn]] void ExitOutOfMemory(const std::string& what);
