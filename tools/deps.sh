@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
+# shellcheck disable=SC2034 # the package lists are read by the scripts that source this
 # Installs the Debian packages that building, running and testing Ardelume need, and
 # only those that are missing. Sourced by the other scripts; nothing is downloaded
 # beyond Debian's own packages.
@@ -10,7 +11,7 @@ set -euo pipefail
 ardelume_install() {
     local missing=() maybe=() p
     for p in "$@"; do
-        [[ $p != *'?:'* ]] || p=${p/\?:/:}? # "name?:arm64", as the cross list below makes it
+        [[ $p != *'?:'* ]] || p="${p/\?:/:}?" # "name?:arm64", as the cross list below makes it
         dpkg-query -W -f='${Status}' "${p%\?}" 2>/dev/null | grep -q 'install ok installed' && continue
         if [ "$p" = "${p%\?}" ]; then
             missing+=("$p")
@@ -71,6 +72,8 @@ ARDELUME_TEST_PACKAGES+=(passwd)
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.
 ARDELUME_ICON_PACKAGES=(librsvg2-bin)
+# What tools/lint.sh checks the sources with: shellcheck for the shell scripts.
+ARDELUME_LINT_PACKAGES=(shellcheck)
 # What checking the desktop entry and metainfo, building the .deb and judging it with
 # lintian need.
 ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)

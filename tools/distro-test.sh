@@ -70,6 +70,7 @@ mkdir "$root"
 tar -xf "$tarball" -C "$root"
 # The source tree as git knows it, with changes not yet committed, but without build folders.
 mkdir "$root/src"
+# shellcheck disable=SC2016 # the loop is sh's own, run for the names that xargs hands it
 git ls-files -z --cached --others --exclude-standard | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
     tar --null -T - -cf - | tar -xf - -C "$root/src"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -89,6 +90,7 @@ inside="cd /src && bash tools/run.sh --version && [ \"\$(build/release/app/ardel
 epoch=$(git log -1 --format=%ct)
 status=0
 # In namespaces of its own, the mounts and every process started inside go when it ends.
+# shellcheck disable=SC2016 # the script is the inner bash's own, expanded there
 unshare --mount --pid --fork --propagation private bash -euc '
     root=$1 debs=$2 inside=$3 epoch=$4
     # The root a mount of its own, as / is on a machine, for the tests that make mount

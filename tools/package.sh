@@ -105,10 +105,10 @@ check_metainfo "build/package-url/packaging/$id.metainfo.xml"
 # What `cmake --install` must put under the prefix, relative to it.
 expected=(
     bin/ardelume
-    share/applications/$id.desktop
+    "share/applications/$id.desktop"
     share/applications/screensavers/ardelume.desktop
-    share/metainfo/$id.metainfo.xml
-    share/icons/hicolor/scalable/apps/$id.svg
+    "share/metainfo/$id.metainfo.xml"
+    "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/ardelume.1.gz
     share/doc/ardelume/copyright
     share/doc/ardelume/changelog.gz
@@ -202,11 +202,11 @@ for elf in "${elves[@]}"; do
     # guard, and hardening-check cannot tell that from a build without it. There, the
     # unstripped library of the build tree must show that every unit of ours was compiled
     # with the protector, and every other check must pass.
-    grep -Fq 'Stack protected: no' <<<"$said" && [[ $elf == *.so ]] || fail "hardening-check: $said"
+    { grep -Fq 'Stack protected: no' <<<"$said" && [[ $elf == *.so ]]; } || fail "hardening-check: $said"
     twin=$(find "$build" -path "$unpacked" -prune -o -path "$build/_CPack_Packages" -prune -o \
         -name "$(basename "$elf")" -path '*/plugins/*' -print | grep -v "^$build/stage" | head -n1)
     producers=$(readelf --debug-dump=info "$twin" 2>/dev/null | grep -F DW_AT_producer | grep -F 'GNU C')
-    [ -n "$producers" ] && ! grep -Fv -- -fstack-protector-strong <<<"$producers" >/dev/null ||
+    { [ -n "$producers" ] && ! grep -Fv -- -fstack-protector-strong <<<"$producers" >/dev/null; } ||
         fail "hardening-check: $said (and $twin was not compiled with -fstack-protector-strong throughout)"
     said=$(hardening-check "${checks[@]}" --nostackprotector "$elf") || fail "hardening-check: $said"
     echo "$said"

@@ -33,7 +33,8 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 
 QT_QPA_PLATFORM=xcb build/test/app/ardelume 2>"$work/ardelume.log" &
 app_pid=$!

@@ -57,7 +57,8 @@ done
 qt=${version%%-*}
 headers=$(qtpaths6 --query QT_INSTALL_HEADERS)
 moc=$(qtpaths6 --query QT_HOST_LIBEXECS)/moc
-flags=(-std=c++20 -fPIC -DQT_NO_DEBUG -I"$work/moc" $(pkg-config --cflags Qt6Gui Qt6WaylandClient)
+read -ra cflags <<<"$(pkg-config --cflags Qt6Gui Qt6WaylandClient)"
+flags=(-std=c++20 -fPIC -DQT_NO_DEBUG -I"$work/moc" "${cflags[@]}"
     -I"$headers/QtCore/$qt" -I"$headers/QtCore/$qt/QtCore" -I"$headers/QtGui/$qt" -I"$headers/QtGui/$qt/QtGui")
 
 # What is compared: the plugins' own classes, their layouts and virtual tables, in which every

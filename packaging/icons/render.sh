@@ -5,6 +5,7 @@
 # the SVG, and commit what it writes.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=tools/deps.sh
 . ../../tools/deps.sh
 ardelume_install "${ARDELUME_ICON_PACKAGES[@]}"
 id=io.github.ardelume.Ardelume

@@ -22,7 +22,8 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 
 # The fonts of a minimal system, for the program and the judge alike.
-export FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts/liberation-only.conf
+FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts/liberation-only.conf
+export FONTCONFIG_FILE
 test_name=close-on-wayland${4:+-$4}
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
+# shellcheck disable=SC2317 # functions that only poll and within call seem unreachable to it
 # The real program on a real desktop of Debian's, driven with xdotool as a user drives it:
 # on Wayland under mutter, kwin_wayland, sway and Weston, each nested as a window in an Xvfb
 # whose keyboard and pointer are its seat's, and on X11 under xfwm4, openbox and metacity.
@@ -268,13 +269,13 @@ if [ "$platform" = wayland ]; then
     server_side=$(grep -c 'zxdg_toplevel_decoration_v1[@#][0-9]*\.configure(2)\|org_kde_kwin_server_decoration[@#][0-9]*\.mode(2)' "$app_log")
     if [ "$frame" = own ]; then
         [ "$server_side" -eq 0 ] || fail "the compositor draws a frame, and so does the program"
-        [ "$gw" -gt "$cw" ] && [ "$gh" -gt "$ch" ] || fail "the program's window geometry is ${gw}x$gh, no frame around ${cw}x$ch"
+        { [ "$gw" -gt "$cw" ] && [ "$gh" -gt "$ch" ]; } || fail "the program's window geometry is ${gw}x$gh, no frame around ${cw}x$ch"
         border=$(((gw - cw) / 2))
         bar=$((gh - ch - border))
         say "the program draws the frame: window geometry ${gw}x$gh, a title bar of $bar pixels"
     else
         [ "$server_side" -gt 0 ] || fail "the compositor did not take the frame"
-        [ "$gw" -eq "$cw" ] && [ "$gh" -eq "$ch" ] || fail "the window geometry is ${gw}x$gh: the program draws a frame too"
+        { [ "$gw" -eq "$cw" ] && [ "$gh" -eq "$ch" ]; } || fail "the window geometry is ${gw}x$gh: the program draws a frame too"
         say "the compositor draws the frame; the window geometry is the client area"
     fi
 else
@@ -282,7 +283,7 @@ else
     [ -n "$window" ] || fail "no X window called $("$check" caption)"
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | grep -o '[0-9, ]*$' | tr -d ',')
     read -r _ _ frame_top _ <<<"$extents"
-    [ -n "$frame_top" ] && [ "$frame_top" -gt 0 ] || fail "$desktop has not framed the window: _NET_FRAME_EXTENTS $extents"
+    { [ -n "$frame_top" ] && [ "$frame_top" -gt 0 ]; } || fail "$desktop has not framed the window: _NET_FRAME_EXTENTS $extents"
     size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
     [ "$size" = "${cw}x$ch" ] || fail "the X window is $size, not the client area ${cw}x$ch"
     bar=$frame_top
@@ -290,7 +291,7 @@ else
 fi
 # titlebar SCREEN [SCALE]: sets `buttons`, `close_x`, `close_y` and `ink` from the title bar.
 titlebar() {
-    "$check" titlebar "$1" "$bar" ${2-} >"$out/titlebar.log" 2>&1 || return 1
+    "$check" titlebar "$1" "$bar" ${2:+"$2"} >"$out/titlebar.log" 2>&1 || return 1
     read -r buttons close_x close_y ink < <(sed -n 's/.*; \([0-9]*\) button.*close box at \(-*[0-9]*\) \([0-9]*\); caption ink \([0-9]*\)/\1 \2 \3 \4/p' "$out/titlebar.log")
     [ -n "$ink" ]
 }
@@ -413,7 +414,7 @@ if [ "$desktop" = sway ]; then
     swaymsg -q '[app_id=io.github.ardelume.Ardelume] kill' || fail "swaymsg kill failed"
     ended_with "sway's kill"
 else
-    grab && titlebar "$shot" || fail "no title bar: $(cat "$out/titlebar.log")"
+    { grab && titlebar "$shot"; } || fail "no title bar: $(cat "$out/titlebar.log")"
     click_at "$close_x" "$close_y"
     ended_with "a click on the close box at ($close_x, $close_y)"
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
+# shellcheck disable=SC2317 # functions that only poll and the cases' table call seem unreachable to it
 # The real program in its own X server under what the rest of the system may do to it, one
 # case a row: another client destroys its window (the program must end with code 0, as when
 # the window is closed), or it starts under a file-size limit smaller than its canvas (it

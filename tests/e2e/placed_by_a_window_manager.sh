@@ -56,13 +56,13 @@ read -r screen_width screen_height <<<"${screen/x/ }"
 echo "placed-by-a-window-manager: client $width x $height at ($client_x, $client_y), frame at ($frame_x, $frame_y) (extents $extents)"
 "$check" grab "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" "$out/screen.png" >/dev/null 2>&1 || true
 
-[ "$frame_x" -ge 0 ] && [ "$frame_y" -ge 0 ] || fail "the frame's top-left corner ($frame_x, $frame_y) is off the screen"
+{ [ "$frame_x" -ge 0 ] && [ "$frame_y" -ge 0 ]; } || fail "the frame's top-left corner ($frame_x, $frame_y) is off the screen"
 room_x=$((screen_width - width))
 room_y=$((screen_height - height))
 if [ "$room_x" -ge $((left + right)) ] && [ "$room_y" -ge $((top + bottom)) ]; then
     # Where the frame fits, the client area is centred, as without a window manager.
-    [ $((client_x - room_x / 2)) -ge -1 ] && [ $((client_x - room_x / 2)) -le 1 ] &&
-        [ $((client_y - room_y / 2)) -ge -1 ] && [ $((client_y - room_y / 2)) -le 1 ] ||
+    { [ $((client_x - room_x / 2)) -ge -1 ] && [ $((client_x - room_x / 2)) -le 1 ] &&
+        [ $((client_y - room_y / 2)) -ge -1 ] && [ $((client_y - room_y / 2)) -le 1 ]; } ||
         fail "the client area at ($client_x, $client_y) is not centred on the screen: ($((room_x / 2)), $((room_y / 2)))"
     echo "placed-by-a-window-manager: the client area is centred"
 else

@@ -34,7 +34,8 @@ if [ "${4-}" = xwayland ]; then
     start_weston headless "$runtime" ardelume-e2e "$out/weston.log" --config="$out/weston.ini" --width=1280 --height=1024
     listening() { grep -q 'xserver listening on display' "$out/weston.log" 2>/dev/null; }
     poll 20 listening || fail "Weston did not start Xwayland: $(cat "$out/weston.log")"
-    export DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$out/weston.log" | grep -o ':[0-9]*$')
+    DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$out/weston.log" | grep -o ':[0-9]*$')
+    export DISPLAY
     export XDG_RUNTIME_DIR=$runtime
     unset WAYLAND_DISPLAY
 else
@@ -77,7 +78,7 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p')
 entry=$(dirname "$0")/../../packaging/io.github.ardelume.Ardelume.desktop
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 window_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = ".*", "\(.*\)"$/\1/p')
-[ -n "$startup_class" ] && [ "$window_class" = "$startup_class" ] ||
+{ [ -n "$startup_class" ] && [ "$window_class" = "$startup_class" ]; } ||
     fail "the window's class is \"$window_class\", the desktop entry's StartupWMClass \"$startup_class\""
 echo "e2e: window class $window_class, as the desktop entry says"
 

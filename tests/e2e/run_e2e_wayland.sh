@@ -30,7 +30,8 @@ shot=$out/ardelume_wayland.png
 rm -f "$desktop" "$shot"
 
 # The fonts of a minimal system, for the program and the judge alike.
-export FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts/liberation-only.conf
+FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts/liberation-only.conf
+export FONTCONFIG_FILE
 test_name=e2e-wayland
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"
@@ -68,7 +69,7 @@ screenshot() {
     mv "$out"/shots/*.png "$desktop" 2>/dev/null
 }
 judge() {
-    screenshot && "$check" cut "$desktop" "$shot" $scale >"$out/cut.log" 2>&1 || return 1
+    screenshot && "$check" cut "$desktop" "$shot" ${scale:+"$scale"} >"$out/cut.log" 2>&1 || return 1
     [ -z "$scale" ] || { verdict=0; return 0; }
     "$check" judge "$shot"
     verdict=$?
@@ -97,7 +98,7 @@ minimum=$(last_request 'xdg_toplevel[@#][0-9]+\.set_min_size')
 maximum=$(last_request 'xdg_toplevel[@#][0-9]+\.set_max_size')
 size=${geometry#*,*,}
 echo "e2e-wayland: window geometry $geometry, minimum size $minimum, maximum size $maximum"
-[ -n "$geometry" ] && [ "$minimum" = "$size" ] && [ "$maximum" = "$size" ] ||
+{ [ -n "$geometry" ] && [ "$minimum" = "$size" ] && [ "$maximum" = "$size" ]; } ||
     fail "the size hints ($minimum to $maximum) are not the window geometry's size ($size)"
 
 running

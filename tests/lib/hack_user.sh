@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034 # what the sourcing test reads
 # What the tests with xscreensaver's own programs share. xscreensaver launches no hack for
 # root, so as root its programs run as a system user made for these tests (and kept for the
 # next run), and the program must lie where that user may run it.

@@ -58,7 +58,7 @@ check "--help" 0 out '--window-id <id>' -- --help
 grep -Eq '^Usage: ardelume \[options\]$' "$scratch/out" ||
     { echo "command_line: FAILED the usage line is not 'Usage: ardelume [options]': $(head -n1 "$scratch/out")"; failed=1; }
 check "--help lists every option" 0 out '--root.*' -- -help
-grep -q -- '--model' "$scratch/out" && grep -q -- '--no-balls' "$scratch/out" && grep -q -- '--version' "$scratch/out" ||
+{ grep -q -- '--model' "$scratch/out" && grep -q -- '--no-balls' "$scratch/out" && grep -q -- '--version' "$scratch/out"; } ||
     { echo "command_line: FAILED --help does not list --model, --no-balls and --version"; failed=1; }
 check "--version" 0 out '^Ardelume 1\.0$' -- --version
 check "an unknown option" 2 err "^ardelume: unknown option 'frobnicate'; try 'ardelume --help'$" -- --frobnicate

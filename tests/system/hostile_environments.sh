@@ -55,8 +55,8 @@ launch() {
     mark=ardelume-hostile-$$-$serial
     [ "$limits" != - ] || limits=
     [ "$redirections" != - ] || redirections=
-    # shellcheck disable=SC2086 # the limits are words
     rm -f "$scratch/out" "$scratch/err"
+    # shellcheck disable=SC2086 # the limits are words
     (cd "$scratch" && ulimit -c unlimited 2>/dev/null && eval "exec >\"$scratch/out\" 2>\"$scratch/err\" $redirections" &&
         { [ -z "$limits" ] || ulimit $limits; } && exec env -i "${kept[@]}" ARDELUME_CASE="$mark" "${env[@]}" timeout 60 "$program" "$@") &
     app_pid=$!
@@ -217,7 +217,7 @@ ended
 echo "hostile_environments: $label: exit code $code, peak resident memory ${peak:-?} kB"
 [ "$code" -eq 0 ] || failure "exit code $code, not 0: $(head -c 500 "$scratch/err")"
 [ ! -s "$scratch/err" ] || failure "stderr holds: $(head -c 500 "$scratch/err")"
-[ -n "$peak" ] && [ "$peak" -lt $((300 * 1024)) ] || failure "peak resident memory ${peak:-unknown} kB, not under 300 MB"
+{ [ -n "$peak" ] && [ "$peak" -lt $((300 * 1024)) ]; } || failure "peak resident memory ${peak:-unknown} kB, not under 300 MB"
 check_aftermath
 
 # 3. The X server killed at a random moment of the start, up to the time a window takes to

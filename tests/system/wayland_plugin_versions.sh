@@ -38,7 +38,7 @@ rules=QT_LOGGING_RULES=ardelume.wayland.info=true
 chosen='ardelume.wayland: QT_WAYLAND_DECORATION=ardelume-dialog, from '
 
 run
-[ "$(wc -l <<<"$said")" -eq 1 ] && ! grep -q ardelume.wayland <<<"$said" ||
+{ [ "$(wc -l <<<"$said")" -eq 1 ] && ! grep -q ardelume.wayland <<<"$said"; } ||
     fail "without QT_LOGGING_RULES the program says more than its one line: $said"
 
 run "$rules"
@@ -46,11 +46,11 @@ grep -Fq "$chosen" <<<"$said" || fail "Wayland client $version, as built: the di
 
 run "$rules" LD_LIBRARY_PATH="$scratch/lib"
 ! grep -Fq "$chosen" <<<"$said" || fail "Wayland client $other: the dialog frame is chosen all the same: $said"
-grep -Fq "Qt's own Wayland frame: the program's plugins are built for Qt" <<<"$said" &&
-    grep -Fq "its Wayland client $other" <<<"$said" ||
+{ grep -Fq "Qt's own Wayland frame: the program's plugins are built for Qt" <<<"$said" &&
+    grep -Fq "its Wayland client $other" <<<"$said"; } ||
     fail "Wayland client $other: the log does not say why the plugins are off: $said"
 
 run "$rules" QT_WAYLAND_DECORATION=bradient
-! grep -Fq "$chosen" <<<"$said" && grep -Fq "QT_WAYLAND_DECORATION is set" <<<"$said" ||
+{ ! grep -Fq "$chosen" <<<"$said" && grep -Fq "QT_WAYLAND_DECORATION is set" <<<"$said"; } ||
     fail "the user's QT_WAYLAND_DECORATION does not stand: $said"
 echo "wayland-plugin-versions: chosen for Wayland client $version, not for $other, not over the user's choice"

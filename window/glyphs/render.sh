@@ -5,6 +5,7 @@
 # no SVG renderer; run this after changing the SVG, and commit what it writes.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=tools/deps.sh
 . ../../tools/deps.sh
 ardelume_install "${ARDELUME_ICON_PACKAGES[@]}"
 for size in 16 32; do
