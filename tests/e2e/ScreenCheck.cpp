@@ -537,6 +537,7 @@ int Judge(const char* file, bool anyTime)
     const auto heatOf = TableColours();
 
     int foreign = 0;
+    int lit = 0;
     int hot = 0;
     int bandColumnsLit = 0;
     for (int y = 0; y < DrawSize; ++y) {
@@ -549,6 +550,8 @@ int Judge(const char* file, bool anyTime)
                         stderr, "judge: (%d, %d) shows #%06x, no colour of the table\n", x, y, line[x] & 0xFFFFFFu);
                 continue;
             }
+            if (found->second > 0 && y < BandTop)
+                ++lit;
             if (found->second >= Yellow && y < BandTop)
                 ++hot;
         }
@@ -559,8 +562,9 @@ int Judge(const char* file, bool anyTime)
         if ((upper[x] & 0xFFFFFFu) != 0 && (lower[x] & 0xFFFFFFu) != 0)
             ++bandColumnsLit;
     }
-    std::printf("judge: %d foreign pixels, %d yellow to white pixels above the band, %d of %d band columns lit\n",
-        foreign, hot, bandColumnsLit, DrawSize);
+    std::printf("judge: %d foreign pixels, %d lit and %d yellow to white pixels above the band, %d of %d band "
+                "columns lit\n",
+        foreign, lit, hot, bandColumnsLit, DrawSize);
     if (foreign > 0)
         return 1;
     // The band glows red and then settles as dark embers within a few ticks, so its whole
