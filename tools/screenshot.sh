@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Takes docs/screenshot.png from the real program: builds it, starts it in an X server of
-# its own (Xvfb), lets the fire burn for a few seconds, grabs the window and checks the
-# picture with the end-to-end test's judge before it replaces the committed one.
+# its own (Xvfb), grabs the window until the fire is in full flame, and checks the picture
+# with the end-to-end test's judge before it replaces the committed one.
 #
 #   bash tools/screenshot.sh [OUTPUT.png]     # docs/screenshot.png by default
 set -euo pipefail
@@ -14,43 +14,37 @@ output=${1:-docs/screenshot.png}
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/test --target ardelume screen_check
 
+test_name=screenshot
+# shellcheck source=tests/lib/servers.sh
+. tests/lib/servers.sh
 work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-finish() {
-    [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
-fail() { echo "screenshot: $*" >&2; exit 1; }
+owned_files+=("$work")
+check=build/test/tests/e2e/screen_check
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(head -n1 "$work/display")
-export DISPLAY
-
+start_xvfb 1280x1024x24 "$work/xvfb.log" -nolisten tcp
+export DISPLAY=$started
 QT_QPA_PLATFORM=xcb build/test/app/ardelume 2>"$work/ardelume.log" &
 app_pid=$!
-window=
-for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Ardelume - Version 1\.0$' 2>/dev/null | head -n1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared: $(cat "$work/ardelume.log")"
+poll 20 find_window "$("$check" caption)" || fail "no window appeared: $(cat "$work/ardelume.log")"
 
-# A few seconds in, the balls have left their launch row and the fire is in full flame.
-sleep 4
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/ardelume.log")"
-build/test/tests/e2e/screen_check grab "$window" "$work/shot.png"
-build/test/tests/e2e/screen_check judge "$work/shot.png" || fail "the picture is not the fire in full flame"
+# The fire is in full flame once the balls have traced their paths: the lit part of the field
+# grows by a fifth or more from one picture to the next while their trails lengthen, and by
+# well under one per cent once the trails are as long as they burn. The first wrong picture
+# ends the wait.
+lit_before=0
+full_flame() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/ardelume.log")"
+    "$check" grab "$window" "$work/shot.png" || return 1
+    local said verdict=0 lit
+    said=$("$check" judge "$work/shot.png") || verdict=$?
+    [ "$verdict" -ne 1 ] || fail "the picture is not the fire: $said"
+    lit=$(sed -n 's/.* \([0-9]*\) lit and .*/\1/p' <<<"$said")
+    [ -n "$lit" ] || fail "the judge gave no count of lit pixels: $said"
+    local grown=$((lit - lit_before))
+    lit_before=$lit
+    [ "$verdict" -eq 0 ] && [ "$grown" -lt $((lit / 100)) ] && echo "$said"
+}
+poll 30 full_flame || fail "the fire did not come to full flame within 30 s"
 mkdir -p "$(dirname "$output")"
 cp "$work/shot.png" "$output"
 echo "screenshot: $output"
