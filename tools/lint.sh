@@ -15,9 +15,10 @@ ardelume_install "${ARDELUME_LINT_PACKAGES[@]}"
 shell_scripts() {
     local file
     while IFS= read -r -d '' file; do
+        [ -f "$file" ] || continue # deleted, and not yet committed
         case $file in
         *.sh) printf '%s\0' "$file" ;;
-        *) [ -f "$file" ] && head -n1 "$file" | grep -Eq '^#!.*[/ ](ba)?sh( |$)' && printf '%s\0' "$file" ;;
+        *) head -n1 "$file" | grep -Eq '^#!.*[/ ](ba)?sh( |$)' && printf '%s\0' "$file" ;;
         esac
     done < <(git ls-files -z)
 }

@@ -4,45 +4,19 @@
 # own: the settings program, with the program as the selected hack, starts it on its preview
 # window with the command line it builds (--root and --window-id, XSCREENSAVER_WINDOW set),
 # and the preview window must show the fire. As root the settings program runs as the system
-# user that the xscreensaver test makes, since xscreensaver runs no hack as root. It gets the
-# shared helpers' session bus address that leads nowhere, so that it starts no bus of its own.
+# user of tests/lib/xscreensaver.sh. It gets the shared helpers' session bus address that
+# leads nowhere, so that it starts no bus of its own.
 #
 #   xscreensaver_settings.sh ARDELUME HACK_CHECK ARTEFACT_DIR
 set -uo pipefail
 
-program=$1
-check=$2
-out=$3
-mkdir -p "$out"
-rm -f "$out"/settings_*
+test_name=xscreensaver_settings prefix=settings
+# shellcheck source=tests/lib/xscreensaver.sh
+. "$(dirname "$0")/../lib/xscreensaver.sh" "$@"
 
-test_name=xscreensaver_settings
-# shellcheck source=tests/lib/servers.sh
-. "$(dirname "$0")/../lib/servers.sh"
-scratch=$(mktemp -d)
-owned_files+=("$scratch")
-fail() { echo "xscreensaver_settings: $*" >&2; [ -f "$scratch/settings.log" ] && cp "$scratch/settings.log" "$out/settings_log.txt"; exit 1; }
-
-# shellcheck source=tests/lib/hack_user.sh
-. "$(dirname "$0")/../lib/hack_user.sh"
-hack_user "$scratch" "$program"
 # Ours is the one hack, so the settings open with it selected and preview it at once.
-cat >"$scratch/home/.xscreensaver" <<END
-mode:		one
-selected:	0
-timeout:	1:00:00
-lock:		False
-splash:		False
-programs:	"Ardelume"  $hack --root \\n
-END
-[ "$(id -u)" -ne 0 ] || chown -R "$user" "$scratch/home"
-
-start_xvfb 2560x2048x24 /dev/null -nolisten tcp
-export DISPLAY=$started
-(cd "$scratch/home" && exec "${as_user[@]}" env -i HOME="$scratch/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
-    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" xscreensaver-settings --debug) >"$scratch/settings.log" 2>&1 &
-settings_pid=$!
-owned_pids+=("$settings_pid")
+start_as_user 2560x2048x24 xscreensaver-settings --debug
+settings_pid=$started_pid
 
 find_hack() { hack_pid=$(pgrep -f "^$hack " | head -n1) && [ -n "$hack_pid" ]; }
 poll 30 find_hack || fail "xscreensaver-settings did not start the hack for its preview"
