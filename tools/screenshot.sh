@@ -17,15 +17,14 @@ cmake --build build/test --target ardelume screen_check
 test_name=screenshot
 # shellcheck source=tests/lib/servers.sh
 . tests/lib/servers.sh
-work=$(mktemp -d)
-owned_files+=("$work")
+new_scratch
 check=build/test/tests/e2e/screen_check
 
-start_xvfb 1280x1024x24 "$work/xvfb.log" -nolisten tcp
+start_xvfb 1280x1024x24 "$scratch/xvfb.log" -nolisten tcp
 export DISPLAY=$started
-QT_QPA_PLATFORM=xcb build/test/app/ardelume 2>"$work/ardelume.log" &
+QT_QPA_PLATFORM=xcb build/test/app/ardelume 2>"$scratch/ardelume.log" &
 app_pid=$!
-poll 20 find_window "$("$check" caption)" || fail "no window appeared: $(cat "$work/ardelume.log")"
+poll 20 find_window "$("$check" caption)" || fail "no window appeared: $(cat "$scratch/ardelume.log")"
 
 # The fire is in full flame once the balls have traced their paths: the lit part of the field
 # grows by a fifth or more from one picture to the next while their trails lengthen, and by
@@ -33,10 +32,10 @@ poll 20 find_window "$("$check" caption)" || fail "no window appeared: $(cat "$w
 # ends the wait.
 lit_before=0
 full_flame() {
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended early: $(cat "$work/ardelume.log")"
-    "$check" grab "$window" "$work/shot.png" || return 1
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended early: $(cat "$scratch/ardelume.log")"
+    "$check" grab "$window" "$scratch/shot.png" || return 1
     local said verdict=0 lit
-    said=$("$check" judge "$work/shot.png") || verdict=$?
+    said=$("$check" judge "$scratch/shot.png") || verdict=$?
     [ "$verdict" -ne 1 ] || fail "the picture is not the fire: $said"
     lit=$(sed -n 's/.* \([0-9]*\) lit and .*/\1/p' <<<"$said")
     [ -n "$lit" ] || fail "the judge gave no count of lit pixels: $said"
@@ -46,5 +45,5 @@ full_flame() {
 }
 poll 30 full_flame || fail "the fire did not come to full flame within 30 s"
 mkdir -p "$(dirname "$output")"
-cp "$work/shot.png" "$output"
+cp "$scratch/shot.png" "$output"
 echo "screenshot: $output"

@@ -119,9 +119,5 @@ close-box)
     ;;
 *) fail "no such way of closing: $way" ;;
 esac
-poll 20 exited || fail "the program did not end on $what"
-wait "$app_pid"
-code=$?
-app_pid=
-[ "$code" -eq 0 ] || fail "the program exited with code $code: $(cat "$out/ardelume.log")"
+ends_with_code_0 "$what" "$out/ardelume.log"
 echo "close-on-wayland: $what closed the program with exit code 0"

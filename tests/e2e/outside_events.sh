@@ -48,10 +48,6 @@ for row in "${cases[@]}"; do
     poll 20 find_window "$caption" ||
         fail "$name: no visible window called \"$caption\"$(exited && echo "; the program ended: $(cat "$out/outside_$name.log")")"
     "$action" "$name" || fail "$name: could not act on window $window"
-    poll 20 exited || fail "$name: the program did not end"
-    wait "$app_pid"
-    code=$?
-    app_pid=
-    [ "$code" -eq 0 ] || fail "$name: the program exited with code $code: $(cat "$out/outside_$name.log")"
+    ends_with_code_0 "$name" "$out/outside_$name.log"
     echo "outside_events: $name: exit code 0"
 done

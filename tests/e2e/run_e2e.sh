@@ -115,9 +115,5 @@ else
     xdotool windowfocus --sync "$window" || fail "could not focus the window"
     xdotool key --clearmodifiers Return
 fi
-poll 20 exited || fail "the program did not end on Enter"
-wait "$app_pid"
-code=$?
-app_pid=
-[ "$code" -eq 0 ] || fail "the program exited with code $code: $(cat "$out/ardelume.log")"
+ends_with_code_0 Enter "$out/ardelume.log"
 echo "e2e: Enter closed the program with exit code 0"

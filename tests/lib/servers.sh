@@ -43,15 +43,29 @@ poll() {
 # Whether the program under test has ended.
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
 
+# ends_with_code_0 WHAT LOG
+# Waits up to 20 s for the program under test to end on WHAT (what was done to it), and fails
+# unless it ended with exit code 0, quoting its LOG.
+ends_with_code_0() {
+    poll 20 exited || fail "the program did not end on $1"
+    local code=0
+    wait "$app_pid" || code=$?
+    app_pid=
+    [ "$code" -eq 0 ] || fail "the program exited with code $code on $1: $(cat "$2")"
+}
+
 # Sets `window` to the first visible X window called CAPTION, if there is one.
 find_window() { window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$window" ]; }
 
-# Sets `runtime` to a new private folder for XDG_RUNTIME_DIR.
-new_runtime() {
-    runtime=$(mktemp -d) || fail "cannot make a runtime folder"
-    owned_files+=("$runtime")
-    chmod 700 "$runtime"
+# Sets `folder` to a new private folder, removed when the test ends.
+new_folder() {
+    folder=$(mktemp -d) || fail "cannot make a folder"
+    owned_files+=("$folder")
 }
+# Sets `scratch` to a new folder for what the test writes, and `runtime` to one for
+# XDG_RUNTIME_DIR.
+new_scratch() { new_folder && scratch=$folder; }
+new_runtime() { new_folder && runtime=$folder; }
 
 # start_xvfb SCREEN LOG [OPTION...]
 # Starts Xvfb with one screen of SCREEN (WIDTHxHEIGHTxDEPTH) and the given options, its output
@@ -62,8 +76,7 @@ new_runtime() {
 start_xvfb() {
     local screen=$1 log=$2 folder
     shift 2
-    folder=$(mktemp -d) || fail "cannot make a folder for Xvfb's display number"
-    owned_files+=("$folder")
+    new_folder
     Xvfb -displayfd 3 -noreset -screen 0 "$screen" "$@" 3>"$folder/display" >"$log" 2>&1 &
     owned_pids+=($!)
     poll 20 test -s "$folder/display" || fail "Xvfb ($screen $*) did not start: $(cat "$log")"

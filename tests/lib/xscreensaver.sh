@@ -22,8 +22,7 @@ rm -f "$out/${prefix}"_*
 
 # shellcheck source=tests/lib/servers.sh
 . "${BASH_SOURCE[0]%/*}/servers.sh"
-scratch=$(mktemp -d)
-owned_files+=("$scratch")
+new_scratch
 log=$scratch/log
 fail() {
     echo "$test_name: $*" >&2

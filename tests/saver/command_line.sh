@@ -12,8 +12,7 @@ program=$1
 test_name=command_line
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"
-scratch=$(mktemp -d)
-owned_files+=("$scratch")
+new_scratch
 failed=0
 
 # check NAME CODE STREAM PATTERN ENV... -- ARGUMENTS...

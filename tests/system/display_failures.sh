@@ -16,8 +16,7 @@ program=$1
 test_name=display_failures
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"
-scratch=$(mktemp -d)
-owned_files+=("$scratch")
+new_scratch
 
 # X servers of 24 and of 8 bits per pixel.
 start_xvfb 1024x768x24 /dev/null -nolisten tcp

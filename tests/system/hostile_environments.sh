@@ -18,8 +18,7 @@ outside_window=$2
 test_name=hostile_environments
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"
-scratch=$(mktemp -d)
-owned_files+=("$scratch")
+new_scratch
 new_runtime
 caption="Ardelume - Version 1.0"
 # The sanitizers reserve terabytes of address space for their shadow memory, which no
@@ -233,31 +232,44 @@ kill "$app_pid" 2>/dev/null
 ended
 kill -KILL "$xvfb_pid" 2>/dev/null
 wait "$xvfb_pid" 2>/dev/null
-declare -A outcomes=()
-runs=0
-deadline=$((SECONDS + 90))
-while [ "$runs" -lt 60 ] && [ "$SECONDS" -lt "$deadline" ]; do
+# killed_under_it WHAT RUNS SECONDS PATTERN START
+# Kills a display server under the program RUNS times, for at most SECONDS: each time START
+# starts the server, and sets `server_pid`, `on_server` (the program's environment there) and
+# `delay`, the milliseconds from the program's start to the kill. The program must end with
+# exit code 1 and one line that matches PATTERN, and leave nothing behind. Prints how often
+# each line came, with what it quotes left out.
+killed_under_it() {
+    local what=$1 most=$2 pattern=$4 start=$5 runs=0 deadline=$((SECONDS + $3)) line kind
+    local -A outcomes=()
+    while [ "$runs" -lt "$most" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        "$start" "$runs"
+        label="$what killed ${delay} ms after start"
+        launch - - "${on_server[@]}" --
+        sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+        kill -KILL "$server_pid"
+        wait "$server_pid" 2>/dev/null
+        ended
+        line=$(head -c 300 "$scratch/err")
+        [ "$code" -eq 1 ] || failure "exit code $code, not 1: $line"
+        [ "$(wc -l <"$scratch/err")" -eq 1 ] || failure "stderr holds $(wc -l <"$scratch/err") lines, not one: $line"
+        grep -Eq "$pattern" <<<"$line" || failure "not the line of a lost display server: $line"
+        check_aftermath
+        kind=$(sed -E 's/"[^"]*"/"…"/g' <<<"$line")
+        outcomes[$kind]=$((${outcomes[$kind]:-0} + 1))
+        runs=$((runs + 1))
+    done
+    echo "hostile_environments: $what killed under the window, $runs runs:"
+    for kind in "${!outcomes[@]}"; do echo "    ${outcomes[$kind]} x $kind"; done
+}
+# An Xvfb, killed up to the time the window takes to show.
+x_server() {
     start_xvfb 640x480x24 /dev/null -nolisten tcp
-    xvfb_pid=${owned_pids[-1]}
+    server_pid=${owned_pids[-1]}
+    on_server=(DISPLAY="$started" XDG_RUNTIME_DIR="$runtime")
     delay=$((RANDOM % (startup_ms + startup_ms / 5 + 1)))
-    label="X server killed ${delay} ms after start"
-    launch - - DISPLAY="$started" XDG_RUNTIME_DIR="$runtime" --
-    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-    kill -KILL "$xvfb_pid"
-    wait "$xvfb_pid" 2>/dev/null
-    ended
-    line=$(head -c 300 "$scratch/err")
-    [ "$code" -eq 1 ] || failure "exit code $code, not 1: $line"
-    [ "$(wc -l <"$scratch/err")" -eq 1 ] || failure "stderr holds $(wc -l <"$scratch/err") lines, not one: $line"
-    grep -Eq "^ardelume: (lost the connection to the X display|cannot open a display: the X display .* cannot be reached)" <<<"$line" ||
-        failure "not the line of a lost display: $line"
-    check_aftermath
-    kind=$(sed -E 's/"[^"]*"/"…"/g' <<<"$line")
-    outcomes[$kind]=$((${outcomes[$kind]:-0} + 1))
-    runs=$((runs + 1))
-done
-echo "hostile_environments: X server killed during start (up to $((startup_ms * 6 / 5)) ms in), $runs runs:"
-for kind in "${!outcomes[@]}"; do echo "    ${outcomes[$kind]} x $kind"; done
+}
+killed_under_it "X server" 60 90 \
+    "^ardelume: (lost the connection to the X display|cannot open a display: the X display .* cannot be reached)" x_server
 
 # 3, at the moment that crashes Qt: the server killed as Qt's connection takes its set-up
 # (xcb_get_setup's second call; the first is Xlib's, opening the same display). Qt's own
@@ -290,32 +302,16 @@ fi
 
 # 4. The compositor killed under the window, many times, for at most a minute.
 if command -v weston >/dev/null; then
-    declare -A outcomes=()
-    runs=0
-    deadline=$((SECONDS + 60))
-    while [ "$runs" -lt 30 ] && [ "$SECONDS" -lt "$deadline" ]; do
-        socket=wayland-hostile-$runs
-        start_weston headless "$runtime" "$socket" /dev/null
-        weston_pid=${owned_pids[-1]}
+    # A headless Weston on a socket of its own each time, killed 0.1 to 1 s after the start.
+    compositor() {
+        rm -f "$runtime"/wayland-hostile-*
+        start_weston headless "$runtime" "wayland-hostile-$1" /dev/null
+        server_pid=${owned_pids[-1]}
+        on_server=(XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="wayland-hostile-$1" QT_QPA_PLATFORM=wayland)
         delay=$((100 + RANDOM % 900))
-        label="Weston killed ${delay} ms after start"
-        launch - - XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland --
-        sleep "$(printf '0.%03d' "$delay")"
-        kill -KILL "$weston_pid"
-        wait "$weston_pid" 2>/dev/null
-        ended
-        rm -f "$runtime/$socket" "$runtime/$socket.lock"
-        line=$(head -c 300 "$scratch/err")
-        [ "$code" -eq 1 ] || failure "exit code $code, not 1: $line"
-        [ "$(wc -l <"$scratch/err")" -eq 1 ] || failure "stderr holds $(wc -l <"$scratch/err") lines, not one: $line"
-        grep -Eq "^ardelume: (lost the connection to the Wayland compositor|cannot open a display: )" <<<"$line" ||
-            failure "not the line of a lost compositor: $line"
-        check_aftermath
-        outcomes[$line]=$((${outcomes[$line]:-0} + 1))
-        runs=$((runs + 1))
-    done
-    echo "hostile_environments: Weston killed under the window, $runs runs:"
-    for kind in "${!outcomes[@]}"; do echo "    ${outcomes[$kind]} x $kind"; done
+    }
+    killed_under_it Weston 30 60 \
+        "^ardelume: (lost the connection to the Wayland compositor|cannot open a display: )" compositor
 fi
 
 [ "$failed" -eq 0 ] || exit 1
