@@ -149,8 +149,10 @@ void TForeignWindow::Resize(int width, int height, const TDrawingSurface& canvas
     Width = width;
     Height = height;
     Place = PlaceSquare(width, height);
-    if (Place.Side != Scaler.Side()) {
-        Scaler.SetSide(Place.Side);
+    // The map's columns run from 0 to the square's side.
+    if (Place.Side != Cells.Columns().End()) {
+        const TCellScale scale { static_cast<double>(Place.Side), DrawSize };
+        Cells.Fit(0, 0, scale, scale);
         WaitUntilRead();
         Presenter.reset();
         Picture.reset();
@@ -216,7 +218,7 @@ void TForeignWindow::Put(const TPixelRect& part, const TDrawingSurface& canvas)
         return;
     if (Presenter) {
         auto* picture = static_cast<std::uint32_t*>(Picture->Data());
-        Scaler.Scale(canvas.Bits(), part, picture + std::ptrdiff_t { part.Top } * Place.Side + part.Left, Place.Side);
+        Cells.Scale(canvas.Bits(), part, picture + std::ptrdiff_t { part.Top } * Place.Side + part.Left, Place.Side);
         Presenter->Put(part, Place.Left, Place.Top);
         return;
     }
@@ -225,7 +227,7 @@ void TForeignWindow::Put(const TPixelRect& part, const TDrawingSurface& canvas)
     for (int top = part.Top; top < part.Bottom; top += rows) {
         const TPixelRect band { part.Left, top, part.Right, std::min(top + rows, part.Bottom) };
         const int height = band.Bottom - band.Top;
-        Scaler.Scale(canvas.Bits(), band, Band.data(), width);
+        Cells.Scale(canvas.Bits(), band, Band.data(), width);
         xcb_put_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Target, Context, static_cast<std::uint16_t>(width),
             static_cast<std::uint16_t>(height), static_cast<std::int16_t>(Place.Left + band.Left),
             static_cast<std::int16_t>(Place.Top + band.Top), 0, Depth, static_cast<std::uint32_t>(width * height * 4),
@@ -251,6 +253,6 @@ void TForeignWindow::Show(const TDrawingSurface& canvas, const TDamage& damage)
 {
     if (State != TState::Showing || Place.Side == 0)
         return;
-    damage.ForEachRun([&](const TPixelRect& run) { Put(Scaler.ToScaled(run), canvas); });
+    damage.ForEachRun([&](const TPixelRect& run) { Put(Cells.PixelsOf(run), canvas); });
     Finish();
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "CanvasMemory.h"
+#include "CellMap.h"
 #include "DrawingSurface.h"
-#include "Scaler.h"
+#include "Placement.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,7 @@ private:
     int NewWidth { 0 }; // the size the window has now
     int NewHeight { 0 };
     TPlacement Place {};
-    TScaler Scaler;
+    TCellMap Cells; // which cell each pixel of the square shows
     // The scaled picture, which the X server reads through MIT-SHM; without it, a band of
     // scaled rows for one plain put at a time.
     std::unique_ptr<TMemoryFile> Picture;

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -21,9 +20,6 @@ TPixelRect ToCanvas(const QRect& logical)
 {
     return { logical.left(), logical.top(), logical.right() + 1, logical.bottom() + 1 };
 }
-
-/// The first device pixel whose centre lies beyond `edge` (in device pixels).
-int FirstPixelAfter(qreal edge) { return static_cast<int>(std::floor(edge + 0.5)); }
 } // namespace
 
 TPaintBox::TPaintBox(QWidget* parent)
@@ -158,88 +154,23 @@ void TPaintBox::paintEvent(QPaintEvent* event)
 
 QRect TPaintBox::DevicePart(const QRect& logical) const
 {
-    const QRectF over = ScaledFor.mapRect(QRectF(logical));
-    const int left = FirstPixelAfter(over.left());
-    const int top = FirstPixelAfter(over.top());
-    return QRect(left, top, FirstPixelAfter(over.right()) - left, FirstPixelAfter(over.bottom()) - top)
-        .intersected(DeviceBox);
+    const TPixelRect part = Cells.PixelsOf(ToCanvas(logical));
+    return QRect(part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
 }
-
-namespace {
-/// One row of the box at a whole scale factor: each cell `Scale` times over.
-template <int Scale> void WidenRow(const std::uint32_t* from, std::uint32_t* to, int first, int end)
-{
-    // Whole cells first, in a loop that the compiler turns into vector shuffles.
-    int x = first;
-    for (; x < end && x % Scale != 0; ++x)
-        to[x] = from[x / Scale];
-    const int cells = (end - x) / Scale;
-    std::uint32_t* out = to + x;
-    const std::uint32_t* in = from + x / Scale;
-    for (int i = 0; i < cells; ++i)
-        for (int k = 0; k < Scale; ++k)
-            out[i * Scale + k] = in[i];
-    for (x += cells * Scale; x < end; ++x)
-        to[x] = from[x / Scale];
-}
-} // namespace
 
 void TPaintBox::ScaleInto(const QRect& part, uchar* bits, qsizetype stride, QPoint origin) const
 {
     if (part.isEmpty())
         return;
-    const std::uint32_t* canvas = std::as_const(Surface).Bits();
-    const int box = DeviceBox.left();
-    const int width = part.width();
-    const auto line = [&](int y) {
-        return reinterpret_cast<std::uint32_t*>(bits + (y - origin.y()) * stride) - origin.x() + part.left();
-    };
-    for (int y = part.top(); y <= part.bottom(); ++y) {
-        const int row = CellOfRow[y - DeviceBox.top()];
-        // Rows that show the same cells as the one above are copies of it.
-        if (y > part.top() && row == CellOfRow[y - 1 - DeviceBox.top()]) {
-            std::memcpy(line(y), line(y - 1), width * sizeof(std::uint32_t));
-            continue;
-        }
-        const std::uint32_t* from = canvas + row * TDrawingSurface::Width;
-        std::uint32_t* to = line(y) - part.left() + box;
-        const int first = part.left() - box;
-        const int end = first + width;
-        if (WholeScale == 2)
-            WidenRow<2>(from, to, first, end);
-        else if (WholeScale == 3)
-            WidenRow<3>(from, to, first, end);
-        else
-            for (int x = first; x < end; ++x)
-                to[x] = from[CellOfColumn[x]];
-    }
+    auto* out = reinterpret_cast<std::uint32_t*>(bits + (part.top() - origin.y()) * stride) + part.left() - origin.x();
+    const TPixelRect device { part.left(), part.top(), part.right() + 1, part.bottom() + 1 };
+    Cells.Scale(std::as_const(Surface).Bits(), device, out, stride / qsizetype { sizeof(std::uint32_t) });
 }
 
 void TPaintBox::FitScaling(const QTransform& toDevice)
 {
-    // Device pixel p shows the cell under its centre, p + 0.5, so that each cell takes the
-    // device pixels whose centres fall in it: whole squares at whole scale factors, and at
-    // fractional ones 1 or 2 pixels, spread as evenly as the box's edges allow. A centre on
-    // an edge goes to the right or lower side, as in Qt's clipping of the widgets.
     ScaledFor = toDevice;
-    const auto edges = [](qreal origin, qreal scale, int size, std::vector<int>& cells) {
-        const int first = FirstPixelAfter(origin);
-        const int end = FirstPixelAfter(origin + size * scale);
-        cells.resize(std::max(0, end - first));
-        for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
-            // Divided rather than multiplied by the inverse, so that a centre on an edge
-            // stays exactly on it.
-            const qreal logical = (first + i + 0.5 - origin) / scale;
-            cells[i] = std::clamp(static_cast<int>(std::ceil(logical)) - 1, 0, size - 1);
-        }
-        return std::pair { first, end };
-    };
-    const auto [left, right] = edges(toDevice.dx(), toDevice.m11(), TDrawingSurface::Width, CellOfColumn);
-    const auto [top, bottom] = edges(toDevice.dy(), toDevice.m22(), TDrawingSurface::Height, CellOfRow);
-    DeviceBox = QRect(left, top, right - left, bottom - top);
-    // At a whole scale factor with the box on whole device pixels, column x shows cell x / k.
-    WholeScale = 0;
-    const int k = static_cast<int>(toDevice.m11());
-    if (k == toDevice.m11() && toDevice.dx() == left && right - left == k * TDrawingSurface::Width)
-        WholeScale = k;
+    Cells.Fit(toDevice.dx(), toDevice.dy(), { toDevice.m11() }, { toDevice.m22() });
+    const TPixelRect box = Cells.DeviceBox();
+    DeviceBox = QRect(box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CanvasMemory.h"
+#include "CellMap.h"
 #include "DrawingSurface.h"
 #include "Presenter.h"
 
@@ -60,29 +61,25 @@ protected:
 
 private:
     void AddRepaint(const TPixelRect& part);
-    /// The device pixels of the box under a part of it, for the transform ScaledFor.
+    /// The device pixels of the box that show a part of it, for the transform ScaledFor.
     QRect DevicePart(const QRect& logical) const;
     /// Writes the device pixels `part` of the box, scaled from the canvas, into an image of
     /// 32-bit pixels at `bits`, `stride` bytes a row, whose first pixel is device pixel `origin`.
     void ScaleInto(const QRect& part, uchar* bits, qsizetype stride, QPoint origin) const;
-    /// Makes DeviceBox, CellOfColumn, CellOfRow and WholeScale fit the box's device pixels
-    /// under `toDevice`.
+    /// Makes Cells and DeviceBox fit the box's device pixels under `toDevice`.
     void FitScaling(const QTransform& toDevice);
     bool Shown() const;
 
     TCanvasMemory Memory;
     TDrawingSurface& Surface { Memory.Surface() };
     QImage Picture; // the canvas's own pixels, wrapped without a copy
-    // Where a canvas pixel is not one device pixel: the device pixels of the box (in the
-    // window's backing store) under the transform they were worked out for, the canvas cell
-    // that each of its columns and rows shows, the whole scale factor where there is one
-    // (0 otherwise), and, where the backing store cannot be written to, the box's picture
+    // Where a canvas pixel is not one device pixel: the canvas cell that each device pixel of
+    // the window's backing store shows, under the transform it was worked out for, the device
+    // pixels of the box, and, where the backing store cannot be written to, the box's picture
     // at device size, kept up to date only where it is painted.
-    QRect DeviceBox;
+    TCellMap Cells;
     QTransform ScaledFor;
-    std::vector<int> CellOfColumn;
-    std::vector<int> CellOfRow;
-    int WholeScale { 0 };
+    QRect DeviceBox;
     QImage Scaled;
     std::unique_ptr<TPresenterChooser> Presenters;
     TPixelRect PendingRepaint {}; // bounding rectangle of the parts to repaint, in canvas pixels

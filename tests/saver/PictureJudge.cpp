@@ -59,14 +59,21 @@ std::string JudgePicture(const std::vector<std::uint32_t>& shot, const TExpected
     if (outsideLit)
         why << outsideLit << " pixels outside the square are not black; ";
 
-    // The cell that scaled pixel x shows, and the first scaled pixel showing cell c.
-    const auto cellOf = [&](int x) { return static_cast<int>(static_cast<long long>(x) * DrawSize / e.Side); };
-    const auto firstOf
-        = [&](int c) { return static_cast<int>((static_cast<long long>(c) * e.Side + DrawSize - 1) / DrawSize); };
+    // The cell under scaled pixel x's centre, (x + 1/2) * 520 / side, rounded up less one: a
+    // centre on the edge between two cells shows the one on its left. Each cell's colour is
+    // read at the first scaled pixel that shows it.
+    const auto cellOf = [&](int x) {
+        const long long twice = (2 * static_cast<long long>(x) + 1) * DrawSize;
+        return static_cast<int>((twice + 2 * e.Side - 1) / (2 * e.Side)) - 1;
+    };
+    std::vector<int> firstOf(DrawSize, -1);
+    for (int x = e.Side - 1; x >= 0; --x)
+        firstOf[cellOf(x)] = x;
     std::vector<std::uint32_t> cells(DrawSize * DrawSize);
     for (int cy = 0; cy < DrawSize; ++cy)
         for (int cx = 0; cx < DrawSize; ++cx)
-            cells[cy * DrawSize + cx] = at(e.Left + firstOf(cx), e.Top + firstOf(cy));
+            cells[cy * DrawSize + cx]
+                = firstOf[cx] < 0 || firstOf[cy] < 0 ? 0 : at(e.Left + firstOf[cx], e.Top + firstOf[cy]);
     int unlike = 0;
     for (int y = 0; y < e.Side; ++y)
         for (int x = 0; x < e.Side; ++x)
@@ -99,7 +106,6 @@ std::string JudgePicture(const std::vector<std::uint32_t>& shot, const TExpected
         why << "only " << bandLit << " band columns lit; ";
     return why.str();
 }
-
 
 std::vector<std::uint32_t> ReadBack(xcb_connection_t* connection, std::uint32_t window, int width, int height)
 {

@@ -18,8 +18,8 @@ struct TExpected {
 
 /// What is wrong with a picture read back from a target, or nothing when it is right (for
 /// pictures at least as large as the canvas, which show every cell): black around the
-/// square; in it every scaled pixel the colour of the cell under its top-left corner
-/// (nearest neighbour, no smoothing), every cell a colour of the table, and the fire burning
+/// square; in it every scaled pixel the colour of the cell under its centre (nearest
+/// neighbour, no smoothing, CellMap.h), every cell a colour of the table, and the fire burning
 /// (the band lit across its width, the balls' rings yellow to white).
 std::string JudgePicture(const std::vector<std::uint32_t>& shot, const TExpected& expected);
 
