@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "Presenter.h"
 
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
-TPresenterChooser::TPresenterChooser(TPresentedBox& box, const TCanvasMemory& memory)
+TPresenterMakers TPresenterMakers::ForPlatform()
+{
+    return { QGuiApplication::platformName().startsWith(QLatin1String("wayland")), MakeXPresenter, MakeWaylandPresenter,
+        PresentSurfaceOf };
+}
+
+TPresenterChooser::TPresenterChooser(TPresentedBox& box, const TCanvasMemory& memory, TPresenterMakers makers)
     : Box(box)
     , Memory(memory)
-    , OnWayland(QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    , Makers(std::move(makers))
     , QtPaint(MakeQtPaintPresenter(box))
 {
 }
@@ -23,7 +29,7 @@ TPresenterChooser::TKey TPresenterChooser::KeyNow() const
     // The top-level's window; the box itself has none. A new Wayland surface under the same
     // window is told by WindowEvent.
     const QWindow* handle = Box.window()->windowHandle();
-    const std::uintptr_t target = OnWayland ? reinterpret_cast<std::uintptr_t>(handle) : handle->winId();
+    const std::uintptr_t target = Makers.OnWayland ? reinterpret_cast<std::uintptr_t>(handle) : handle->winId();
     return { target, Box.devicePixelRatioF() };
 }
 
@@ -39,16 +45,16 @@ bool TPresenterChooser::MakeFor(const TKey& key)
     Made.reset();
     MadeFor = key;
     MadeOnSurface = nullptr;
-    if (OnWayland) {
+    if (Makers.OnWayland) {
         // At other scale factors the subsurface would cover the box with canvas pixels at the
         // wrong size.
         if (key.Scale == 1) {
-            Made = MakeWaylandPresenter(Box);
-            MadeOnSurface = PresentSurfaceOf(Box.window()->windowHandle());
+            Made = Makers.Wayland(Box);
+            MadeOnSurface = Makers.SurfaceOf(Box.window()->windowHandle());
         }
     } else if (const int scale = static_cast<int>(key.Scale); scale >= 1 && scale == key.Scale) {
         // At fractional scales Qt's paint event does the scaling.
-        Made = MakeXPresenter(Box, Memory, scale);
+        Made = Makers.X(Box, Memory, scale);
     }
     if (!Made)
         Failures.push_back(key);
@@ -67,10 +73,10 @@ TPresenter& TPresenterChooser::Choose()
     if (Made && !(MadeFor == key)) {
         Made.reset();
         // The subsurface lay over Qt's picture of the box, which must show the canvas now.
-        if (OnWayland)
+        if (Makers.OnWayland)
             Box.ShowThroughQt(Box.rect());
     }
-    if (!Made && MakeFor(key) && OnWayland)
+    if (!Made && MakeFor(key) && Makers.OnWayland)
         // A new subsurface shows when Qt next commits the window's surface.
         Box.ShowThroughQt(QRect(0, 0, 1, 1));
     return Made ? *Made : *QtPaint;
@@ -78,12 +84,12 @@ TPresenter& TPresenterChooser::Choose()
 
 void TPresenterChooser::WindowEvent(QWindow* window, QEvent* event)
 {
-    if (!OnWayland)
+    if (!Makers.OnWayland)
         return;
     // Qt makes the window a new surface each time it is shown: the subsurface lay on the old
     // one, and the new one may take a presenter where the old did not.
     if (event->type() == QEvent::Hide
-        || (event->type() == QEvent::Expose && Made && MadeOnSurface != PresentSurfaceOf(window))) {
+        || (event->type() == QEvent::Expose && Made && MadeOnSurface != Makers.SurfaceOf(window))) {
         Made.reset();
         Failures.clear();
     }

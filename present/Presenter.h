@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,13 +63,26 @@ std::unique_ptr<TPresenter> MakeWaylandPresenter(TPresentedBox& box);
 /// Wayland (WaylandPresenter.cpp).
 const void* PresentSurfaceOf(QWindow* window);
 
+/// How a chooser makes presenters on the platform the program runs on: the functions above,
+/// which tests replace.
+struct TPresenterMakers {
+    bool OnWayland { false };
+    std::function<std::unique_ptr<TPresenter>(TPresentedBox&, const TCanvasMemory&, int)> X;
+    std::function<std::unique_ptr<TPresenter>(TPresentedBox&)> Wayland;
+    std::function<const void*(QWindow*)> SurfaceOf;
+
+    /// MakeXPresenter, MakeWaylandPresenter and PresentSurfaceOf, on the platform Qt runs on.
+    static TPresenterMakers ForPlatform();
+};
+
 /// Picks the presenter for the box as it is shown now: straight into the X window at a whole
 /// scale factor, on a Wayland subsurface at scale 1, and Qt's own paint elsewhere or where
 /// the others cannot be made or have failed. It remembers each window, surface and scale
 /// factor for which none could be made or one failed, and tries no presenter there again.
 class TPresenterChooser {
 public:
-    TPresenterChooser(TPresentedBox& box, const TCanvasMemory& memory);
+    TPresenterChooser(
+        TPresentedBox& box, const TCanvasMemory& memory, TPresenterMakers makers = TPresenterMakers::ForPlatform());
     ~TPresenterChooser();
     TPresenterChooser(const TPresenterChooser&) = delete;
     TPresenterChooser& operator=(const TPresenterChooser&) = delete;
@@ -95,7 +109,7 @@ private:
 
     TPresentedBox& Box;
     const TCanvasMemory& Memory;
-    bool OnWayland { false };
+    TPresenterMakers Makers;
     std::unique_ptr<TPresenter> Made;
     TKey MadeFor {};
     const void* MadeOnSurface { nullptr }; // on Wayland, the surface it was made for
