@@ -4,7 +4,8 @@
 // What the paint box must show at a device pixel ratio: device pixel p of the window shows
 // the canvas cell under its centre, (p + 0.5) / ratio in logical pixels, wherever that
 // centre lies in the box. A centre on the edge between two cells, or on the box's edge,
-// belongs to the cell on its right or below, as a pixel on a widget's edge does in Qt.
+// belongs to the cell on its left or above: a pixel centred on the box's left or top edge is
+// outside it, one centred on its right or bottom edge inside.
 
 #include "DrawingSurface.h"
 
