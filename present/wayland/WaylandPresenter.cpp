@@ -247,7 +247,7 @@ void TWaylandPresenter::Present(const TDrawingSurface& canvas, const TDamage& dr
     }
 }
 
-#else // Built without Wayland's client library or Qt's platform headers: ticks go through Qt.
+#else // Built with ARDELUME_WAYLAND_PRESENTER off: ticks go through Qt.
 
 wl_surface* TWaylandPresenter::SurfaceOf(QWindow*) { return nullptr; }
 

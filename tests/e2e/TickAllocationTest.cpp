@@ -32,7 +32,9 @@
 #include <link.h>
 #include <poll.h>
 #include <unistd.h>
+#ifdef ARDELUME_WAYLAND_PRESENTER
 #include <wayland-client.h>
+#endif
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 
@@ -127,7 +129,9 @@ void FindCode(const void* symbol, std::uintptr_t& first, std::uintptr_t& last)
 }
 
 void FindXcb() { FindCode(reinterpret_cast<const void*>(&xcb_connect), XcbFirst, XcbLast); }
+#ifdef ARDELUME_WAYLAND_PRESENTER
 void FindWayland() { FindCode(reinterpret_cast<const void*>(&wl_proxy_marshal_flags), WaylandFirst, WaylandLast); }
+#endif
 } // namespace
 
 extern "C" {
@@ -306,6 +310,7 @@ TEST(TickAllocation, RunningTicksAllocateNothingButLibxcbsReplies)
             TicksAbove(perReply).c_str());
 }
 
+#ifdef ARDELUME_WAYLAND_PRESENTER
 // The same on Wayland, where a tick ends in a commit on the paint box's own subsurface. What
 // libwayland allocates is left: a request's message (attach, one damage a run of stripes,
 // commit) and an event's (the release of the buffer shown before).
@@ -342,4 +347,5 @@ TEST(TickAllocationOnWayland, RunningTicksAllocateNothingButLibwaylands)
     constexpr long MostPerTick = 3 + (TDamage::Stripes + 1) / 2;
     EXPECT_LE(waylands, MostPerTick * Counted) << "more messages than a tick's requests and events";
 }
+#endif
 } // namespace
