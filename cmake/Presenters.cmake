@@ -62,6 +62,8 @@ find_package(Qt6 ${ARDELUME_QT_MIN} OPTIONAL_COMPONENTS WaylandClient)
 ardelume_package(Qt6WaylandClient "Qt's Wayland client (qt6-wayland-dev)")
 set(plugin_packages Qt6WaylandClient QtGuiPrivate)
 set(plugins_found OFF)
+# The exact version the plugins are built against, which the program checks at run time
+# (app/WaylandPlugins.cpp) and the package pins (packaging/CMakeLists.txt).
 set(ARDELUME_WAYLAND_QT ${Qt6WaylandClient_VERSION})
 if(NOT Qt6WaylandClient_FOUND)
     set(plugins_qt_fits OFF)
