@@ -78,14 +78,8 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # What a new user would run, in the environment of a fresh login: no locale set, no display.
 # The README's two commands, the first with nothing to open; the program it built says its
 # version and nothing else, from Qt neither, in that environment.
-# On Debian 13 the desktop test under openbox has twice in five runs of this script shown no
-# window for 30 s (a black screen, nothing from the program), and passes on every other run and
-# natively; until its cause is found it is left out here, and said so.
-exclude=
-[ "$suite" != trixie ] || exclude='^window_on_desktop_openbox$'
-[ -z "$exclude" ] || echo "distro-test: leaving out $exclude on $suite, whose cause is not yet found" >&2
 inside="cd /src && bash tools/run.sh --version && [ \"\$(build/release/app/ardelume --version 2>&1)\" = \"Ardelume 1.0\" ] &&
-    ARDELUME_TEST_EXCLUDE='$exclude' bash tools/test.sh && bash tools/package.sh --install"
+    bash tools/test.sh && bash tools/package.sh --install"
 # The package's file times come from the last commit; the copy inside is no git checkout.
 epoch=$(git log -1 --format=%ct)
 status=0
@@ -112,4 +106,4 @@ unshare --mount --pid --fork --propagation private bash -euc '
 [ ! -d "$root/src/build/test/tests/e2e/artefacts" ] || cp -r "$root/src/build/test/tests/e2e/artefacts" "$out/"
 cp "$root"/src/build/package/ardelume_*.deb "$out/" 2>/dev/null || true
 [ "$status" -eq 0 ] || fail "the tests or the package failed on $suite (log: $out/log)"
-echo "distro-test: every test${exclude:+ but $exclude} passed and the package was built and checked on $suite"
+echo "distro-test: every test passed and the package was built and checked on $suite"

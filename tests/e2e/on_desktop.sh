@@ -158,7 +158,7 @@ weston)
 xfwm4)
     GSETTINGS_BACKEND=memory dbus-run-session -- xfwm4 --compositor=off >"$out/desktop.log" 2>&1 & ;;
 openbox)
-    openbox >"$out/desktop.log" 2>&1 & ;;
+    start_openbox "$out/desktop.log" ;;
 metacity)
     GSETTINGS_BACKEND=memory dbus-run-session -- metacity >"$out/desktop.log" 2>&1 & ;;
 esac

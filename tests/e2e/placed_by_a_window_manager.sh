@@ -23,14 +23,10 @@ test_name=placed-by-a-window-manager
 . "$(dirname "$0")/../lib/servers.sh"
 start_xvfb "${screen}x24" "$out/xvfb.log" -nolisten tcp
 export DISPLAY=$started
-# openbox's own configuration, so that no user's reaches it; it takes the screen once it has
-# set its supporting-window property.
+# openbox's own configuration, so that no user's reaches it.
 export XDG_CONFIG_HOME=$out/config XDG_CACHE_HOME=$out/cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-owned_pids+=($!)
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-poll 20 managed || fail "openbox did not take the screen: $(cat "$out/openbox.log")"
+start_openbox "$out/openbox.log" --sm-disable
 
 env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR QT_QPA_PLATFORM=xcb \
     QT_SCALE_FACTOR="$scale" "$program" 2>"$out/ardelume.log" &

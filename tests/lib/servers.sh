@@ -83,6 +83,22 @@ start_xvfb() {
     started=:$(head -n1 "$folder/display")
 }
 
+# start_openbox LOG [OPTION...]
+# Starts openbox on DISPLAY with the given options, logging to LOG, and waits until its start-up
+# is over. openbox sets its supporting-window property (_NET_SUPPORTING_WM_CHECK) as its
+# start-up begins, and a window mapped while the rest of it runs can stay unmanaged, and so
+# unmapped, until some other event reaches openbox: it has read the map request off the
+# connection by then, and waits for the next thing to come on it. The command given with
+# --startup it runs as its start-up ends, just before it begins to wait for events.
+start_openbox() {
+    local log=$1 folder
+    shift
+    new_folder
+    openbox --startup "touch '$folder/started'" "$@" >"$log" 2>&1 &
+    owned_pids+=($!)
+    poll 30 test -e "$folder/started" || fail "openbox did not start: $(tail -n 5 "$log")"
+}
+
 # start_weston headless|x11 RUNTIME SOCKET LOG [OPTION...]
 # Starts Weston (pixman renderer) on SOCKET in RUNTIME, with the given options, logging to LOG,
 # and waits for its socket. The headless one sees no X display; the x11 one is a window on
