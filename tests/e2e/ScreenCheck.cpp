@@ -556,21 +556,32 @@ int Judge(const char* file, bool anyTime)
                 ++hot;
         }
     }
-    for (int x = 0; x < DrawSize; ++x) {
-        const auto* upper = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + BandTop)) + AreaLeft;
-        const auto* lower = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + BandTop + 1)) + AreaLeft;
-        if ((upper[x] & 0xFFFFFFu) != 0 && (lower[x] & 0xFFFFFFu) != 0)
+    const auto* upper = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + BandTop)) + AreaLeft;
+    const auto* lower = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + BandTop + 1)) + AreaLeft;
+    const auto bandLit = [&](int x) { return (upper[x] & 0xFFFFFFu) != 0 && (lower[x] & 0xFFFFFFu) != 0; };
+    int firstLit = -1, lastLit = -1; // of the band's columns
+    for (int x = 0; x < DrawSize; ++x)
+        if (bandLit(x)) {
             ++bandColumnsLit;
-    }
+            firstLit = firstLit < 0 ? x : firstLit;
+            lastLit = x;
+        }
+    // Unlit band columns with lit ones on both sides.
+    const int bandHolesInside = firstLit < 0 ? 0 : (lastLit - firstLit + 1) - bandColumnsLit;
     std::printf("judge: %d foreign pixels, %d lit and %d yellow to white pixels above the band, %d of %d band "
                 "columns lit\n",
         foreign, lit, hot, bandColumnsLit, DrawSize);
     if (foreign > 0)
         return 1;
-    // The band glows red and then settles as dark embers within a few ticks, so its whole
-    // width stays lit ("later" leaves it out). Each ball's rings cover about 200 cells, drawn
-    // white on the next tick.
-    if (bandColumnsLit < DrawSize && !anyTime)
+    // The band glows red and then settles as dark embers within a few ticks, so its width
+    // stays lit ("later" leaves it out). A repaint fills its part black and draws only cells
+    // above 3 again, and the band cools from its ends inwards, its outermost columns first: a
+    // repaint in the first seconds (a compositor's configure, say) leaves a few columns at
+    // either end black for good, and never a hole between lit ones.
+    constexpr int CooledAtEachEnd = 32;
+    const bool bandWhole = firstLit >= 0 && firstLit <= CooledAtEachEnd && lastLit >= DrawSize - 1 - CooledAtEachEnd
+        && bandHolesInside == 0;
+    if (!bandWhole && !anyTime)
         return 2;
     if (hot < 16 * 100)
         return 2;
