@@ -4,6 +4,7 @@
 // above its top edge, title bar and all.
 
 #include "WindowFixture.h"
+#include "XcbReply.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,10 +31,9 @@ TEST_F(WindowTest, FirstShownOnTheScreen)
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(Form->windowHandle()->winId());
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
-        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr),
-        &std::free);
+    const xcb_window_t root = FirstScreen(connection)->root;
+    const TReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
     ASSERT_TRUE(at);
     const qreal ratio = Form->devicePixelRatioF();
     EXPECT_GE(at->dst_y, std::lround(area.top() * ratio));

@@ -6,6 +6,7 @@
 #include "ScaledBox.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
+#include "XcbReply.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -55,8 +56,7 @@ protected:
             static_cast<xcb_drawable_t>(Form->windowHandle()->winId()), static_cast<std::int16_t>(area.left()),
             static_cast<std::int16_t>(area.top()), static_cast<std::uint16_t>(area.width()),
             static_cast<std::uint16_t>(area.height()), ~0u);
-        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
-            xcb_get_image_reply(connection, cookie, nullptr), &std::free);
+        const TReply<xcb_get_image_reply_t> image(xcb_get_image_reply(connection, cookie, nullptr));
         if (!image || xcb_get_image_data_length(image.get()) != area.width() * area.height() * 4) {
             ADD_FAILURE() << "could not read the box back from the X server";
             return -1;
@@ -92,9 +92,7 @@ protected:
         for (std::uint32_t base = step; base != 0 && base < 64 * step; base += step) {
             if (base == setup->resource_id_base)
                 continue;
-            std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
-                xcb_request_check(qt, xcb_kill_client_checked(qt, base | 1)), &std::free);
-            killed += !error;
+            killed += !RequestError(qt, xcb_kill_client_checked(qt, base | 1));
         }
         return killed;
     }
@@ -197,10 +195,10 @@ TEST_F(PresentTest, DrawingAgainWaitsUntilTheServerHasReadTheTick)
     Settle();
     Form->PaintBox1.GetCanvasReady();
 
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    ASSERT_EQ(xcb_connection_has_error(other.get()), 0);
+    const TXcbConnection other = ConnectToDisplay();
+    ASSERT_TRUE(other);
     xcb_grab_server(other.get());
-    std::free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr)); // the grab holds
+    RoundTrip(other.get()); // the grab holds
     RunTick(Form->Timer1);
 
     // Whether the server had let go once the tick's handler had drawn: the probe is connected

@@ -31,6 +31,7 @@
 
 #include "FireModel.h"
 #include "Form1Geometry.h"
+#include "XcbReply.h"
 
 #include <QFont>
 #include <QFontInfo>
@@ -72,40 +73,39 @@ int Grab(const char* window, const char* file)
 {
     // The window's own contents, not the root window's at its place, which Qt's grab reads:
     // under rootless Xwayland the root window shows nothing.
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const TXcbConnection own = ConnectToDisplay();
+    xcb_connection_t* const connection = own.get();
     const auto id = static_cast<xcb_window_t>(std::strtoul(window, nullptr, 0));
     const auto fail = [&](const char* why) {
         std::fprintf(stderr, "screen_check: could not grab window %s into %s: %s\n", window, file, why);
-        xcb_disconnect(connection);
         return 1;
     };
-    if (xcb_connection_has_error(connection))
+    if (!connection)
         return fail("no X display");
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    const TReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
     if (!geometry)
         return fail("no such window");
     const int width = geometry->width;
     const int height = geometry->height;
     const int depth = geometry->depth;
-    std::free(geometry);
     if (depth != 24)
         return fail("not a window of depth 24");
-    xcb_get_image_reply_t* image = xcb_get_image_reply(connection,
+    const TReply<xcb_get_image_reply_t> image(xcb_get_image_reply(connection,
         xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, static_cast<std::uint16_t>(width),
             static_cast<std::uint16_t>(height), ~0u),
-        nullptr);
+        nullptr));
     if (!image)
         return fail("the window cannot be read");
     // Depth 24 comes as 32-bit 0xRRGGBB pixels, row by row, on the little-endian machines that run the tests.
-    const bool whole = xcb_get_image_data_length(image) == width * height * 4;
-    const QImage shot
-        = whole ? QImage(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32).copy() : QImage();
-    std::free(image);
+    const bool whole = xcb_get_image_data_length(image.get()) == width * height * 4;
+    const QImage shot = whole
+        ? QImage(xcb_get_image_data(image.get()), width, height, width * 4, QImage::Format_RGB32).copy()
+        : QImage();
     if (!whole)
         return fail("not 32 bits per pixel");
     if (!shot.save(QString::fromLocal8Bit(file), "PNG"))
         return fail("cannot write the file");
-    xcb_disconnect(connection);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 // the address the call came from. It is not built with the sanitizers, which own malloc there.
 
 #include "Unit1.h"
+#include "XcbReply.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -36,7 +37,6 @@
 #include <wayland-client.h>
 #endif
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h> // xcb_poll_for_reply
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -174,29 +174,20 @@ namespace {
 /// own that no other thread reads, the reply is sent for, left to arrive, and read later.
 long XcbAllocationsPerReply()
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    const TXcbConnection own = ConnectToDisplay();
+    xcb_connection_t* const connection = own.get();
+    if (!connection)
         return 0;
-    }
     const auto roundTrip = [connection] {
-        const unsigned int sequence = xcb_get_input_focus(connection).sequence;
-        xcb_flush(connection);
+        const unsigned int sequence = SendReadCheck(connection);
         pollfd socket { xcb_get_file_descriptor(connection), POLLIN, 0 };
         poll(&socket, 1, 1000);
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (!xcb_poll_for_reply(connection, sequence, &reply, &error))
-            reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus_cookie_t { sequence }, &error);
-        std::free(reply);
-        std::free(error);
+        TakeReadCheck(connection, sequence);
     };
     roundTrip();
     const long before = XcbAllocations;
     roundTrip();
-    const long perReply = XcbAllocations - before;
-    xcb_disconnect(connection);
-    return perReply;
+    return XcbAllocations - before;
 }
 
 /// Runs the event loop until a tick handler ends it, or gives up with 99 after 20 s.

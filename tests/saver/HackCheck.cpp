@@ -6,6 +6,7 @@
 //   hack_check WINDOW-ID|root FILE.png     exit code 0 when right, 1 when never right
 
 #include "PictureJudge.h"
+#include "XcbReply.h"
 
 #include <QImage>
 #include <QString>
@@ -22,21 +23,20 @@ int main(int argc, char* argv[])
         std::fputs("usage: hack_check WINDOW-ID|root FILE.png\n", stderr);
         return 1;
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        std::fputs("hack_check: no X display\n", stderr);
+    const TXcbConnection own = ConnectOrSay("hack_check");
+    if (!own)
         return 1;
-    }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const std::uint32_t window
-        = std::string_view(argv[1]) == "root" ? screen->root : static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 0));
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_connection_t* const connection = own.get();
+    const std::uint32_t window = std::string_view(argv[1]) == "root"
+        ? FirstScreen(connection)->root
+        : static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 0));
+    const TReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry) {
         std::fprintf(stderr, "hack_check: no window %s\n", argv[1]);
         return 1;
     }
     const int width = geometry->width, height = geometry->height, side = std::min(width, height);
-    std::free(geometry);
     std::vector<std::uint32_t> shot;
     const std::string why = WaitForPicture(connection, window, { width, height, side, (width - side) / 2, (height - side) / 2 }, &shot);
     if (!shot.empty()) {
@@ -45,7 +45,6 @@ int main(int argc, char* argv[])
             std::copy_n(shot.data() + static_cast<std::size_t>(y) * width, width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
         image.save(QString::fromLocal8Bit(argv[2]), "PNG");
     }
-    xcb_disconnect(connection);
     if (!why.empty()) {
         std::fprintf(stderr, "hack_check: window %s: %s (picture: %s)\n", argv[1], why.c_str(), argv[2]);
         return 1;

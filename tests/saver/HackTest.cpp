@@ -7,6 +7,7 @@
 #include "PictureJudge.h"
 
 #include "FireModel.h"
+#include "XcbReply.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,6 @@ constexpr std::uint32_t InputEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_
     | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION
     | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE
     | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_RESIZE_REDIRECT;
-
-template <typename T> struct TFree {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
 
 std::string Hex(std::uint32_t id)
 {
@@ -137,11 +133,11 @@ class HackTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Connection = xcb_connect(nullptr, nullptr);
-        ASSERT_EQ(xcb_connection_has_error(Connection), 0) << "no X display";
-        Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+        Own = ConnectToDisplay();
+        ASSERT_TRUE(Own) << "no X display";
+        Connection = Own.get();
+        Screen = FirstScreen(Connection);
     }
-    void TearDown() override { xcb_disconnect(Connection); }
 
     /// A window of the test's own, with a background that no picture of the fire has.
     std::uint32_t MakeWindow(int width, int height, bool mapped = true)
@@ -162,7 +158,7 @@ protected:
         xcb_configure_window(Connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_aux_sync();
     }
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr)); }
+    void xcb_aux_sync() { RoundTrip(Connection); }
 
     std::string WaitForPicture(std::uint32_t window, const TExpected& expected)
     {
@@ -176,6 +172,7 @@ protected:
         return reply ? *reply : xcb_get_window_attributes_reply_t {};
     }
 
+    TXcbConnection Own;
     xcb_connection_t* Connection { nullptr };
     xcb_screen_t* Screen { nullptr };
 };

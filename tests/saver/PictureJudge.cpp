@@ -2,6 +2,7 @@
 #include "PictureJudge.h"
 
 #include "FireModel.h"
+#include "XcbReply.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,11 +17,6 @@ namespace {
 constexpr int DrawnHeat = 139; // the hottest value the pass can draw
 constexpr int Yellow = 65; // from here on the colours run from yellow to white
 constexpr int BandTop = 518; // the start band's visible rows: 518 and 519
-
-template <typename T> struct TFree {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
 
 class TPaletteOnly final : public TFireModel {
 public:

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "XcbReply.h"
+
 int main(int argc, char* argv[])
 {
     if (argc != 3) {
@@ -22,12 +24,11 @@ int main(int argc, char* argv[])
         std::fputs("outside_window: a side lies outside 1 to 32767\n", stderr);
         return 1;
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        std::fputs("outside_window: no X display\n", stderr);
+    const TXcbConnection own = ConnectOrSay("outside_window");
+    if (!own)
         return 1;
-    }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_connection_t* const connection = own.get();
+    const xcb_screen_t* screen = FirstScreen(connection);
     const xcb_window_t window = xcb_generate_id(connection);
     const std::uint32_t values[] = { screen->black_pixel, 1 }; // black, and no window manager
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, static_cast<std::uint16_t>(width),
@@ -35,7 +36,7 @@ int main(int argc, char* argv[])
         XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(connection, window);
     // A round trip: the window exists and is mapped once its id is printed.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    RoundTrip(connection);
     std::printf("0x%x\n", window);
     std::fflush(stdout);
     for (;;)
