@@ -5,6 +5,7 @@
 #include "PresentLog.h"
 #include "ShmPresenter.h"
 #include "StartGuard.h"
+#include "XcbReply.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,11 +17,6 @@
 
 namespace {
 constexpr const char* PlainPuts = "putting plain images";
-
-template <typename T> struct TFree {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
 
 std::string Hex(std::uint32_t window)
 {
@@ -58,8 +54,8 @@ std::unique_ptr<TForeignWindow> TForeignWindow::Open(
     // Structure events say when the window changes its size and when it goes; exposures,
     // when a part of it must be drawn again. Neither is taken from the window's owner.
     const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
-    const TReply<xcb_generic_error_t> refused(xcb_request_check(
-        connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events)));
+    const auto refused = RequestError(
+        connection, xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events));
     const TReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (refused || !geometry) {
@@ -75,21 +71,17 @@ std::unique_ptr<TForeignWindow> TForeignWindow::Open(
     target->Height = 0;
     target->NewWidth = geometry->width;
     target->NewHeight = geometry->height;
-
-    target->Context = xcb_generate_id(connection);
-    const std::uint32_t values[] = { 0, 0 }; // black in a true colour visual, no exposure events
-    xcb_create_gc(connection, target->Context, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
     return target;
 }
 
 TForeignWindow::~TForeignWindow()
 {
     // The segment is detached before the connection closes.
-    Presenter.reset();
-    if (Context && !xcb_connection_has_error(Connection))
-        xcb_free_gc(Connection, Context);
+    Puts.reset();
     xcb_disconnect(Connection);
 }
+
+bool TForeignWindow::Shared() const { return Puts && Puts->IsShared(); }
 
 int TForeignWindow::Descriptor() const { return xcb_get_file_descriptor(Connection); }
 
@@ -139,7 +131,7 @@ TForeignWindow::TState TForeignWindow::HandleEvents(const TDrawingSurface& canva
     } else if (!Exposed.IsEmpty()) {
         Redraw(Exposed, canvas);
         Exposed = {};
-        Finish();
+        Puts->Finish();
     }
     return State;
 }
@@ -154,7 +146,7 @@ void TForeignWindow::Resize(int width, int height, const TDrawingSurface& canvas
         const TCellScale scale { static_cast<double>(Place.Side), DrawSize };
         Cells.Fit(0, 0, scale, scale);
         WaitUntilRead();
-        Presenter.reset();
+        Puts.reset();
         Picture.reset();
         Band = {};
         try {
@@ -164,7 +156,7 @@ void TForeignWindow::Resize(int width, int height, const TDrawingSurface& canvas
         }
     }
     Redraw({ 0, 0, width, height }, canvas);
-    Finish();
+    Puts->Finish();
 }
 
 void TForeignWindow::MakePicture(std::size_t side)
@@ -173,18 +165,17 @@ void TForeignWindow::MakePicture(std::size_t side)
     // (75 MB); a bigger window gets its picture a band of rows at a time.
     if (ShmUsable && side <= static_cast<std::size_t>(LargestSharedSide)) {
         Picture = std::make_unique<TMemoryFile>(side * side * sizeof(std::uint32_t));
-        Presenter = TShmPresenter::Create(
-            Connection, Target, { Picture->Descriptor(), 0, Place.Side, Place.Side }, PlainPuts);
-        if (!Presenter) {
+        Puts = TXPuts::Shared(Connection, Target, { Picture->Descriptor(), 0, Place.Side, Place.Side }, PlainPuts);
+        if (!Puts) {
             // What failed once (no extension, a display over TCP) fails again.
             Picture.reset();
             ShmUsable = false;
         }
     }
-    if (!Presenter) {
+    if (!Puts) {
+        Puts = TXPuts::Plain(Connection, Target, Depth);
         // As many scaled rows as one request can carry, and no more than the picture has.
-        const std::size_t requestBytes = std::size_t { xcb_get_maximum_request_length(Connection) } * 4;
-        const std::size_t rows = std::clamp<std::size_t>((requestBytes - 64) / (side * 4), 1, side);
+        const auto rows = std::min(static_cast<std::size_t>(Puts->RowsPerPut(static_cast<int>(side))), side);
         Band.resize(rows * side);
         qCInfo(PresentLog, "putting plain images into X window 0x%x", Target);
     }
@@ -193,19 +184,11 @@ void TForeignWindow::MakePicture(std::size_t side)
 void TForeignWindow::Redraw(const TPixelRect& area, const TDrawingSurface& canvas)
 {
     const int right = Place.Left + Place.Side, bottom = Place.Top + Place.Side;
-    const TPixelRect border[] = { { 0, 0, Place.Left, Height }, { right, 0, Width, Height },
+    TPixelRect border[] = { { 0, 0, Place.Left, Height }, { right, 0, Width, Height },
         { Place.Left, 0, right, Place.Top }, { Place.Left, bottom, right, Height } };
-    xcb_rectangle_t black[4];
-    std::uint32_t count = 0;
-    for (const TPixelRect& strip : border) {
-        const TPixelRect part = strip.Intersected(area);
-        if (!part.IsEmpty())
-            black[count++] = { static_cast<std::int16_t>(part.Left), static_cast<std::int16_t>(part.Top),
-                static_cast<std::uint16_t>(part.Right - part.Left),
-                static_cast<std::uint16_t>(part.Bottom - part.Top) };
-    }
-    if (count)
-        xcb_poly_fill_rectangle(Connection, Target, Context, count, black);
+    for (TPixelRect& strip : border)
+        strip = strip.Intersected(area);
+    Puts->FillBlack(border);
     const TPixelRect inside = area.Intersected({ Place.Left, Place.Top, right, bottom });
     if (!inside.IsEmpty())
         Put({ inside.Left - Place.Left, inside.Top - Place.Top, inside.Right - Place.Left, inside.Bottom - Place.Top },
@@ -216,10 +199,10 @@ void TForeignWindow::Put(const TPixelRect& part, const TDrawingSurface& canvas)
 {
     if (part.IsEmpty())
         return;
-    if (Presenter) {
+    if (Puts->IsShared()) {
         auto* picture = static_cast<std::uint32_t*>(Picture->Data());
         Cells.Scale(canvas.Bits(), part, picture + std::ptrdiff_t { part.Top } * Place.Side + part.Left, Place.Side);
-        Presenter->Put(part, Place.Left, Place.Top);
+        Puts->Put(part, Place.Left, Place.Top);
         return;
     }
     const int width = part.Right - part.Left;
@@ -228,25 +211,14 @@ void TForeignWindow::Put(const TPixelRect& part, const TDrawingSurface& canvas)
         const TPixelRect band { part.Left, top, part.Right, std::min(top + rows, part.Bottom) };
         const int height = band.Bottom - band.Top;
         Cells.Scale(canvas.Bits(), band, Band.data(), width);
-        xcb_put_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Target, Context, static_cast<std::uint16_t>(width),
-            static_cast<std::uint16_t>(height), static_cast<std::int16_t>(Place.Left + band.Left),
-            static_cast<std::int16_t>(Place.Top + band.Top), 0, Depth, static_cast<std::uint32_t>(width * height * 4),
-            reinterpret_cast<const std::uint8_t*>(Band.data()));
+        Puts->PutRows(Band.data(), width, height, Place.Left + band.Left, Place.Top + band.Top);
     }
-}
-
-void TForeignWindow::Finish()
-{
-    if (Presenter)
-        Presenter->Finish();
-    else
-        xcb_flush(Connection);
 }
 
 void TForeignWindow::WaitUntilRead()
 {
-    if (Presenter)
-        Presenter->WaitUntilRead();
+    if (Puts)
+        Puts->WaitUntilRead();
 }
 
 void TForeignWindow::Show(const TDrawingSurface& canvas, const TDamage& damage)
@@ -254,5 +226,5 @@ void TForeignWindow::Show(const TDrawingSurface& canvas, const TDamage& damage)
     if (State != TState::Showing || Place.Side == 0)
         return;
     damage.ForEachRun([&](const TPixelRect& run) { Put(Cells.PixelsOf(run), canvas); });
-    Finish();
+    Puts->Finish();
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct xcb_connection_t;
-class TShmPresenter;
+class TXPuts;
 
 // Shows the canvas, scaled, in an X window that another program made (a screensaver's window,
 // the root window), on a connection of its own. It only watches the window's structure (its
@@ -39,7 +39,7 @@ public:
     /// The connection's socket, readable when the X server has sent something.
     int Descriptor() const;
     /// Whether the pictures go through MIT-SHM (rather than plain puts).
-    bool Shared() const { return Presenter != nullptr; }
+    bool Shared() const;
     /// Where the picture lies in the window now.
     const TPlacement& Placement() const { return Place; }
 
@@ -63,12 +63,9 @@ private:
     void MakePicture(std::size_t side);
     /// Scales and puts the part of the scaled picture within `part` (picture pixels).
     void Put(const TPixelRect& part, const TDrawingSurface& canvas);
-    /// Sends what was put, with a request behind it that says when the server has read it.
-    void Finish();
 
     xcb_connection_t* Connection { nullptr };
     std::uint32_t Target { 0 };
-    std::uint32_t Context { 0 }; // black foreground, for the border and plain puts
     std::uint8_t Depth { 0 };
     int Width { 0 }; // the size the picture was placed for
     int Height { 0 };
@@ -77,9 +74,9 @@ private:
     TPlacement Place {};
     TCellMap Cells; // which cell each pixel of the square shows
     // The scaled picture, which the X server reads through MIT-SHM; without it, a band of
-    // scaled rows for one plain put at a time.
+    // scaled rows for one plain put at a time. The puts are made for the picture's side.
     std::unique_ptr<TMemoryFile> Picture;
-    std::unique_ptr<TShmPresenter> Presenter;
+    std::unique_ptr<TXPuts> Puts;
     std::vector<std::uint32_t> Band;
     int BandRows { 0 };
     bool ShmUsable { true };
