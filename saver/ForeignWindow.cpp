@@ -3,7 +3,7 @@
 
 #include "DisplayCheck.h"
 #include "PresentLog.h"
-#include "ShmPresenter.h"
+#include "XPuts.h"
 #include "StartGuard.h"
 #include "XcbReply.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Presenter.h"
 #include "PresentLog.h"
-#include "ShmPresenter.h"
+#include "XPuts.h"
 #include "XcbReply.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ShmPresenter.h"
+#include "XPuts.h"
 
 #include "PresentLog.h"
 #include "XcbReply.h"
