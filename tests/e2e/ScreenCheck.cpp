@@ -29,6 +29,7 @@
 // judge exits with 0 when the picture is right, 1 when it is wrong, and 2 when it is
 // right so far but the balls have not lit the fire yet (worth another look a moment later).
 
+#include "FireColours.h"
 #include "FireModel.h"
 #include "Form1Geometry.h"
 #include "XcbReply.h"
@@ -58,16 +59,7 @@ constexpr int ClientWidth = Form1ClientWidth;
 constexpr int ClientHeight = Form1ClientHeight;
 constexpr int AreaLeft = PaintBox1Left;
 constexpr int AreaTop = PaintBox1Top;
-constexpr int DrawnHeat = 139; // the hottest value the pass can draw
-constexpr int Yellow = 65; // from here on the colours run from yellow to white
-constexpr int BandTop = 518; // the start band's visible rows: 518 and 519
-
-class TPaletteOnly final : public TFireModel {
-public:
-    TDrawingSurface Surface;
-    TDrawingSurface& DrawingSurface() override { return Surface; }
-    int ModelIndex() const override { return NoModel; }
-};
+using namespace FireColours;
 
 int Grab(const char* window, const char* file)
 {
@@ -340,21 +332,11 @@ int TitleInk(const char* screen, std::string_view state)
 
 // The colour of each drawable heat value as the screen shows it. Several values share a colour
 // (all whites); the hottest reading is kept.
-std::unordered_map<QRgb, int> TableColours()
-{
-    TPaletteOnly fire;
-    fire.BuildPalette();
-    std::unordered_map<QRgb, int> heatOf;
-    for (int heat = 0; heat <= DrawnHeat; ++heat)
-        heatOf[TDrawingSurface::ToDisplay(fire.Palette[heat]) | 0xFF000000u] = heat;
-    return heatOf;
-}
-
 // The paint box on a screenshot: a square of `side` pixels of table colours only, bounded on
 // every side by pixels of other colours (the form's), where the screen's bottom may cut it off.
-QRect FindPaintBox(const QImage& shot, const std::unordered_map<QRgb, int>& heatOf, int side = DrawSize)
+QRect FindPaintBox(const QImage& shot, const std::unordered_map<std::uint32_t, int>& heatOf, int side = DrawSize)
 {
-    const auto inTable = [&](int x, int y) { return heatOf.contains(shot.pixel(x, y) | 0xFF000000u); };
+    const auto inTable = [&](int x, int y) { return heatOf.contains(shot.pixel(x, y) & 0xFFFFFFu); };
     for (int y = 1; y + 1 < shot.height(); ++y) {
         int run = 0;
         for (int x = 0; x < shot.width(); ++x) {
@@ -370,7 +352,7 @@ QRect FindPaintBox(const QImage& shot, const std::unordered_map<QRgb, int>& heat
                 const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(row));
                 square = !inTable(left - 1, row) && !inTable(left + side, row)
                     && std::all_of(line + left, line + left + side,
-                        [&](QRgb pixel) { return heatOf.contains(pixel | 0xFF000000u); });
+                        [&](QRgb pixel) { return heatOf.contains(pixel & 0xFFFFFFu); });
             }
             bool above = false;
             bool below = bottom == shot.height();
@@ -388,7 +370,7 @@ QRect FindPaintBox(const QImage& shot, const std::unordered_map<QRgb, int>& heat
 // The client area on a screenshot at a whole scale factor, from its paint box; empty if none.
 QRect FindClient(const QImage& shot, int scale)
 {
-    const QRect box = FindPaintBox(shot, TableColours(), DrawSize * scale);
+    const QRect box = FindPaintBox(shot, HeatOfColour(), DrawSize * scale);
     if (box.isEmpty())
         return {};
     return QRect(box.left() - AreaLeft * scale, box.top() - AreaTop * scale, ClientWidth * scale, ClientHeight * scale);
@@ -474,7 +456,7 @@ int Live(int count, char* screens[])
     constexpr int Cell = 16;
     constexpr int Cells = (DrawSize + Cell - 1) / Cell;
     constexpr int FewestLit = Cell * Cell / 8; // a cell with fewer lit pixels tells nothing
-    const auto heatOf = TableColours();
+    const auto& heatOf = HeatOfColour();
     const QRgb black = TDrawingSurface::ToDisplay(0) | 0xFF000000u;
     std::vector<QImage> shots;
     QRect box;
@@ -534,7 +516,7 @@ int Judge(const char* file, bool anyTime)
         return 1;
     }
 
-    const auto heatOf = TableColours();
+    const auto& heatOf = HeatOfColour();
 
     int foreign = 0;
     int lit = 0;
@@ -543,7 +525,7 @@ int Judge(const char* file, bool anyTime)
     for (int y = 0; y < DrawSize; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(AreaTop + y)) + AreaLeft;
         for (int x = 0; x < DrawSize; ++x) {
-            const auto found = heatOf.find(line[x] | 0xFF000000u);
+            const auto found = heatOf.find(line[x] & 0xFFFFFFu);
             if (found == heatOf.end()) {
                 if (foreign++ < 5)
                     std::fprintf(

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "PictureJudge.h"
 
+#include "FireColours.h"
+
 #include "FireModel.h"
 #include "XcbReply.h"
 
@@ -14,30 +16,7 @@
 #include <unordered_map>
 
 namespace {
-constexpr int DrawnHeat = 139; // the hottest value the pass can draw
-constexpr int Yellow = 65; // from here on the colours run from yellow to white
-constexpr int BandTop = 518; // the start band's visible rows: 518 and 519
-
-class TPaletteOnly final : public TFireModel {
-public:
-    TDrawingSurface Surface;
-    TDrawingSurface& DrawingSurface() override { return Surface; }
-    int ModelIndex() const override { return NoModel; }
-};
-
-/// The heat each colour of the table stands for (the hottest, where colours repeat).
-const std::unordered_map<std::uint32_t, int>& HeatOfColour()
-{
-    static const auto table = [] {
-        static TPaletteOnly fire;
-        fire.BuildPalette();
-        std::unordered_map<std::uint32_t, int> heat;
-        for (int h = 0; h <= DrawnHeat; ++h)
-            heat[TDrawingSurface::ToDisplay(fire.Palette[h]) & 0xFFFFFFu] = h;
-        return heat;
-    }();
-    return table;
-}
+using namespace FireColours;
 
 } // namespace
 
