@@ -3,10 +3,7 @@
 
 #include <QFrame>
 
-// Qt draws a frame's lines in its scaled coordinates: at a fractional scale factor (1.25,
-// say) the last line on the right and at the bottom falls past the device pixels that the
-// widget owns, and is clipped away. This frame draws its panel in device pixels, on the
-// outermost ones that the widget covers, so that all four edges show at every scale.
+// A sunken frame drawn in device pixels, so that all four of its edges show at every scale.
 class TBevel : public QFrame {
     Q_OBJECT
 public:

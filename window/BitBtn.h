@@ -4,11 +4,8 @@
 #include <QIcon>
 #include <QPushButton>
 
-// Qt's styles fold a button's keyboard focus into the frame they draw around the default
-// button, so that a default button looks the same with and without the focus; this button
-// shows its focus as a classic dialog does, with a dotted rectangle inside its frame. Qt's
-// default button also takes Enter held with Ctrl, Shift or Alt for a click; only plain Enter
-// activates this one.
+// A push button that shows its keyboard focus as a dotted rectangle inside its frame, as the
+// default button too, and that plain Enter alone activates.
 class TBitBtn : public QPushButton {
     Q_OBJECT
 public:

@@ -4,11 +4,8 @@
 #include <QComboBox>
 #include <QString>
 
-// Qt's editable combo box keeps its index while text is typed and clears the text when the
-// index is set to -1, so this selector keeps an index of its own that follows the typing:
-// the beginning of an item's text, in any case, selects the item at once and is completed
-// with the rest selected, while a deletion or text that begins no item selects none and
-// keeps the text as typed.
+// An editable combo box whose index follows the typing: the beginning of an item's text, in
+// any case, selects it and is completed; a deletion or other text selects none, kept as typed.
 class TComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -8,11 +8,8 @@
 #include <QString>
 #include <QWidget>
 
-// Qt gives a default button only to a QDialog, which as a main window would also close on
-// Escape, so this form is a plain top-level window that takes a dialog frame, centres itself
-// on the screen's free area when first shown (keeping its title bar on the screen), and lets
-// Enter activate its default button from any control. Qt also leaves a window whose X window
-// another client destroyed open, invisible and forever; this form closes then.
+// A main window that behaves as a dialog: a dialog frame, Enter for the default button from
+// any control, a first place on the screen's free area, and an end when its X window is gone.
 class TForm : public QWidget, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:

@@ -20,14 +20,9 @@
 class QPainter;
 class TPresenterChooser;
 
-// Qt paints a widget only from its paint event and answers uncovering from its own copy of
-// the window, so this paint box owns the canvas the fire is drawn on, shows it after every
-// tick without running the paint handler, through the presenter that TPresenterChooser
-// picks (Presenter.h; on X straight from the canvas, past Qt's copy), and runs the handler,
-// with the canvas clipped to the part concerned, only when the platform asks for a repaint. Canvas pixel (x, y) is the box's logical pixel
-// (x, y) at every scale; where that is not one device pixel, the box scales the canvas
-// itself, nearest-neighbour, because Qt's painter would smooth a fractional scale or leave
-// part of the box out.
+// The box that owns the canvas: it shows each tick through a presenter, without the paint
+// handler, and runs the handler, with the canvas clipped, only for repaints. Canvas pixel
+// (x, y) is the box's logical pixel (x, y) at every scale.
 class TPaintBox : public TPresentedBox {
     Q_OBJECT
 public:
