@@ -6,12 +6,8 @@
 #include <mutex>
 #include <thread>
 
-// Qt 6.4's Wayland client can wait for ever while the application object takes down its
-// connection: QtWaylandClient::QWaylandDisplay's destructor stops its EventThread and waits for
-// it (QThread::wait), and that thread can sit in wl_display_read_events() for a reader that
-// never comes, about once in a hundred exits under load. The program then tears down as
-// usual under this watch, which ends the process with the event loop's code only where the
-// teardown overruns its limit; under LeakSanitizer it runs the leak check before that.
+// A watch over the program's teardown, which ends the process with the event loop's code where
+// the teardown overruns its limit; under LeakSanitizer it runs the leak check first.
 class TExitWatchdog {
 public:
     TExitWatchdog() = default;

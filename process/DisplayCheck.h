@@ -5,11 +5,9 @@
 
 struct xcb_connection_t;
 
-// Qt's platform plugins end the program through qFatal, that is with an abort and a core
-// dump, when no display can be opened, and libwayland and libxcb print their own errors past
-// Qt's messages. These calls bracket the creation of the application object and of the first
-// window: in between, such a failure prints one line on standard error that names what was
-// tried, and exits with DisplayFailureExitCode instead, and the other messages are held back.
+// Calls that bracket the making of the application object and of the first window: a display
+// that cannot be opened ends the program with one line that names what was tried, and
+// DisplayFailureExitCode; the libraries' own messages are held back meanwhile.
 
 /// The exit code of a start without a display on which the window can be shown.
 inline constexpr int DisplayFailureExitCode = 1;
@@ -35,9 +33,8 @@ void EndShowingWindow();
 void DropHeldMessages();
 
 /// From BeginOpeningDisplay on, a broken connection to the X display or to the Wayland
-/// compositor, which Qt and Xlib report in a few lines each and from more than one thread,
-/// ends the program with one line, "ardelume: lost the connection to <what>", and exit code
-/// DisplayFailureExitCode.
+/// compositor ends the program with one line, "ardelume: lost the connection to <what>", and
+/// exit code DisplayFailureExitCode.
 [[noreturn]] void LoseConnection(const char* what);
 
 /// xcb_connect, but where the X server refuses the connection (its authorization, for one),
