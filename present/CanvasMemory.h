@@ -5,11 +5,8 @@
 
 #include <cstddef>
 
-// The X server can read pixels only from memory that it maps itself, so pictures that go to
-// it through MIT-SHM are kept in an anonymous memory file rather than in our own storage:
-// the server maps the same pages and shows the picture straight from them, without a copy.
-// A memory file, unlike a System V segment, disappears with the last process that maps it,
-// however the program ends.
+// Pixels in an anonymous memory file, which the X server can map for MIT-SHM and which goes
+// away with the last process that maps it.
 class TMemoryFile {
 public:
     /// At least `bytes` bytes of zeros in a memory file, or in private memory where no memory

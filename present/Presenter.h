@@ -16,9 +16,9 @@
 class QEvent;
 class QWindow;
 
-// Qt shows a widget only through its backing store, in one way per platform, picked once;
-// the paint box shows the canvas in one of several ways, each behind this interface, and
-// TPresenterChooser picks one for the window, surface and scale factor the box is shown at.
+// The ways the canvas gets to the screen, one TPresenter each, and the chooser that picks one
+// per window, surface and scale factor.
+
 /// The widget that the presenters show the canvas in: where it lies on its window, and Qt's own
 /// way of showing a part of it.
 class TPresentedBox : public QWidget {

@@ -9,13 +9,8 @@
 #include <chrono>
 #include <cstdint>
 
-// A repeating QTimer fires as often as it is asked and drifts by its rounding to whole
-// milliseconds, and every start of a QTimer or QBasicTimer registers the timer with the event
-// loop afresh, which allocates. This timer keeps a classic desktop timer's pace instead:
-// never faster than TicksPerSecond, on a steady-clock schedule, and with a late tick delaying
-// the next one rather than bringing a burst of catch-up ticks. It waits on a kernel timer
-// armed for the exact deadline, which the event loop watches as a file from start to end, so
-// re-arming it allocates nothing.
+// The fire's timer: at most TicksPerSecond ticks, on a steady-clock schedule in which a late
+// tick delays the next, from a kernel timer armed for each deadline, which allocates nothing.
 
 /// When the tick after one that was due at `deadline` is due, given that the handler of that
 /// tick has just returned at `now`: one period later, or at once if that moment has already

@@ -20,13 +20,8 @@ struct wl_subcompositor;
 struct wl_subsurface;
 struct wl_surface;
 
-// On Wayland, Qt shows a widget's picture by painting it into the window's shared-memory
-// buffer, which Qt 6.4 first fills with a copy of the whole last buffer while the compositor
-// still holds that one, and it reads the compositor's events on a thread of its own. This
-// presenter shows ticks on a subsurface of the window's surface placed over the paint box, from
-// two buffers of its own into which it copies only what was drawn, and hears from the
-// compositor on an event queue of its own, which no thread of Qt's dispatches. It never
-// writes into a buffer before the compositor has released it.
+// Ticks on a subsurface over the paint box, from two shared-memory buffers of its own that it
+// writes only once the compositor has released them, on an event queue that no Qt thread reads.
 class TWaylandPresenter {
 public:
     /// A presenter over Qt window `window`, whose surface's pixel `place` is the canvas's

@@ -9,12 +9,10 @@
 
 struct xcb_connection_t;
 
-// Puts a picture into an X window on a connection of the caller's: straight from memory that
-// the X server shares with us through MIT-SHM, so that a tick costs one small request, or,
-// where the server cannot share it, in plain puts that carry the pixels. At a whole scale
-// factor above 1 the picture's memory is also a pixmap on the server, and the X server's
-// RENDER extension widens each pixel into a square of device pixels as it copies from it to
-// the window, so that the client does no more than at scale 1.
+// Puts of a picture into an X window on the caller's connection: through MIT-SHM from memory
+// the server shares, or plain where it cannot; at a whole scale above 1, RENDER widens each
+// pixel into a square of device pixels on the server.
+
 /// A picture that the X server is to read from a memory file: 32-bit 0xRRGGBB pixels, row by
 /// row with no gap, the first one `Offset` bytes into the file.
 struct TSharedPicture {

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A client-side decoration for Qt 6.4's Wayland client that shows what a dialog frame has: the
-// icon, the caption and a close box. Qt's own decoration always draws minimise and maximise
-// buttons too, and on a window of fixed size a maximise button that does nothing is a fault.
-// Qt 6.4 also tells the compositor the window's smallest and largest sizes without the frame,
-// while the window's geometry includes it; this frame adds its margins to them.
+// A decoration for Qt's Wayland client with what a dialog frame has: the icon, the caption and
+// a close box; it adds its margins to the window's smallest and largest sizes.
 
 #include "CaptionFont.h"
 #include "QtWaylandClasses.h"

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The private classes of Qt's Wayland client that the plugins derive from. From Qt 6.8 on they
-// come from Qt's own headers, which the distribution ships (qt6-wayland-private-dev). For
-// Qt 6.4, whose private headers Debian ships in no package, QtWaylandClient64.h declares them;
-// tools/wayland-layout.sh checks those declarations against Qt's own headers from Debian's
-// source package, class layout by class layout.
+// The private classes of Qt's Wayland client that the plugins derive from: Qt's own headers
+// from Qt 6.8 on, and for Qt 6.4 the declarations of QtWaylandClient64.h.
 
 #ifdef ARDELUME_QT_WAYLAND_PRIVATE_HEADERS
 #include <QtWaylandClient/private/qwaylandabstractdecoration_p.h>

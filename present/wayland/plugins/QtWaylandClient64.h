@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The classes of Qt 6.4's Wayland client through which its client-buffer integration and
-// decoration plugins are made and loaded. Debian ships the library's private headers for no Qt 6.4
-// package, so they are declared here, with the virtual functions in the order in which the
-// library's own integrations and the loader use them. Only Qt 6.4 is built against these
-// declarations (present/wayland/plugins/CMakeLists.txt), and the program selects the plugins only
-// where Qt at run time is the version it was built with (app/WaylandPlugins.cpp).
-// tools/wayland-layout.sh compares them with Qt's own headers from Debian's source package.
+// Qt 6.4's Wayland client classes through which its plugins are made and loaded, with their
+// virtual functions in the library's order, for the Qt 6.4 build alone; Debian ships no private
+// headers for it, and tools/wayland-layout.sh checks these against Qt's own.
 
 #include <QEventPoint>
 #include <QMargins>

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A client-buffer integration for Qt 6.4's Wayland client that offers no OpenGL at all, so
-// that a window painted by the CPU into shared-memory buffers (all this program draws) gets
-// Qt's client-side decorations without loading EGL. Qt 6.4 draws decorations only where a
-// client-buffer integration exists and says it supports them; its only one is EGL's, which
-// brings the GL driver and LLVM into memory for a window that never uses them.
+// A client-buffer integration for Qt 6.4's Wayland client with shared-memory buffers alone, so
+// that the window gets Qt's client-side decorations without loading EGL.
 
 #include "QtWaylandClasses.h"
 
