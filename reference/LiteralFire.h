@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A slow, literal version of the fire effect, written straight from its rules with no
-// tables and no shortcuts, for comparing against the model bit for bit. It shares only
-// the random source with the model, so both runs see the same random values whenever
-// they reseed from the same scripted clock.
+// The fire effect written straight from its rules, with no tables and no shortcuts, for the
+// model to be compared with bit for bit; the two share only the random source.
 
 #include "DrawingSurface.h"
 #include "FireModel.h"

@@ -14,10 +14,8 @@
 struct xcb_connection_t;
 class TXPuts;
 
-// Shows the canvas, scaled, in an X window that another program made (a screensaver's window,
-// the root window), on a connection of its own. It only watches the window's structure (its
-// size, its end) and its exposures, which no other client loses by our watching them, and it
-// never maps, moves or resizes the window, grabs anything or takes input.
+// The canvas, scaled, in an X window that another program made, on a connection of its own:
+// it watches the window's size, end and exposures, and never changes the window or takes input.
 class TForeignWindow {
 public:
     /// The largest side of a scaled picture held whole in shared memory.

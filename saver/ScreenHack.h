@@ -11,10 +11,8 @@
 #include <memory>
 #include <optional>
 
-// The fire drawn into a window that is not ours, as a screensaver's hack: the same model as
-// the main window's, at the same pace, on a canvas of its own that the target window shows
-// scaled. There is no Qt window; the event loop only runs the timer and watches the X
-// connection.
+// The fire as a screensaver's hack: the window's model at the window's pace, on a canvas of its
+// own that a window not ours shows scaled; the event loop runs only the timer and the X link.
 class TScreenHack final : public QObject, public TFireModel {
     Q_OBJECT
 public:
