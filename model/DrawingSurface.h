@@ -83,10 +83,9 @@ struct TDamage {
     }
 };
 
-/// The 520 x 520 canvas the fire is drawn on. Pixels are kept as 0xFFRRGGBB words, the
-/// layout a display image takes without conversion; colour words are translated as they
-/// are set. Every operation honours the clip rectangle, which is the whole canvas except
-/// while a part of it is being repainted.
+/// The 520 x 520 canvas the fire is drawn on, in 0xFFRRGGBB words, a display image's own
+/// layout (colour words are translated as they are set). Every operation honours the clip
+/// rectangle, the whole canvas except while a part of it is repainted.
 class TDrawingSurface {
 public:
     static constexpr int Width = DrawSize;

@@ -4,11 +4,9 @@
 #include <array>
 #include <cstdint>
 
-/// A heat value: 0 is cold, stamps write 100..139 and the start band holds 127. A cell is
-/// one byte, so that the field the pass sweeps stays small: the fire's own operations
-/// never leave 0..MaxHeat, and a value written from outside (TFireModel::WriteHeat) is
-/// kept as written within 0..255, any other integer being taken modulo 256 on the way in,
-/// as any conversion to an unsigned byte does.
+/// A heat value, one byte: 0 is cold, stamps write 100..139 and the start band holds 127. The
+/// fire keeps it within 0..MaxHeat; TFireModel::WriteHeat keeps a value from outside as
+/// written, within 0..255, and takes any other integer modulo 256, as a byte conversion does.
 using THeatValue = std::uint8_t;
 
 /// A colour laid out as 0x00BBGGRR: red in the lowest byte. The top byte carries no colour.

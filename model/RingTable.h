@@ -4,10 +4,9 @@
 #include <array>
 #include <cstdint>
 
-/// The offsets of the ring stamps. Point k (1..360) of the ring of radius r (1..8) lies at
-/// (Round(cos(k) * r), Round(sin(k) * r)) from the centre, with k taken as radians. The
-/// offsets do not depend on the ball, so they are computed once, with the same extended
-/// precision arithmetic and rounding as a literal evaluation would use.
+/// The offsets of the ring stamps, the same for every ball: point k (1..360) of the ring of
+/// radius r (1..8) lies at (Round(cos(k) * r), Round(sin(k) * r)), k in radians, computed once
+/// with the extended precision and rounding that a literal evaluation uses.
 namespace RingTable {
 inline constexpr int Rings = 8;
 inline constexpr int PointsPerRing = 360;

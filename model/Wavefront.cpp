@@ -1,44 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The eight-column wavefront: the diffusion pass, eight columns at a time.
-//
-// The pass is defined cell by cell and in place: columns 0 to 520 from left to right, in
-// each column rows 2 to 520 from top to bottom, every cell above 3 takes the average of the
-// twelve cells of its diamond (|dx| + |dy| <= 2, centre left out). A cell therefore sees
-// the new values of the cells above it in its own column and of every cell of the columns
-// to its left, and the old values of all the others. The literal version of the effect
-// (reference/LiteralFire.cpp) is that rule written out, and the tests compare this file's
-// pass with it bit for bit.
-//
-// The schedule. Eight neighbouring columns x0 .. x0 + 7 share one vector, a 16-bit lane
-// each (the field holds a byte a cell, widened as it is loaded, so that the sums of twelve
-// fit); at step t, lane j works on row t - 2j:
-//
-//              lane   0     1     2     3    ...    7
-//     step t        t     t-2   t-4   t-6         t-14
-//     step t+1      t+1   t-1   t-3   t-5         t-13
-//
-// Lane j - 1 is two rows ahead of lane j, so when lane j reaches row y its left neighbour
-// has finished row y + 1 (the lowest left cell the diamond holds) and lane j - 2 has
-// finished row y; lane j + 1 has not yet reached row y - 1 and lane j + 2 not row y, so the
-// cells to the right are still unchanged. Every step thus computes eight cells with the
-// results of the cell-by-cell sweep. The cells of lanes 0 and 7 that lie outside the block
-// (columns x0 - 2, x0 - 1, x0 + 8 and x0 + 9) come in as one edge term per step.
-//
-// The carried rows. A pass never heats a cell at 0..3, so the rows that can hold hot cells
-// only shrink from pass to pass; only stamps and the start band widen them, and each pass
-// narrows them again. The model carries them for each column (TRowRange: a span Top..Bottom
-// and the 16-row chunks of it that may be hot), and this pass reads only those: it tightens
-// each span to its first and last hot cell, sweeps each run of chunks that is hot in some
-// column of the block as a wavefront of its own, and keeps a chunk only where it drew a
-// cell. A write to the field from outside the model resets the carried rows to every row,
-// which TFireModel::WriteHeat does by itself.
-//
-// The preconditions. Every heat value lies within 0..MaxHeat, for which the division by
-// 12 and the colours below are worked out, and the colour table is the one BuildPalette
-// makes, because the pass computes colours rather than looking them up. DiffuseWavefront
-// checks both and leaves the field to the column-by-column sweep of Diffusion.cpp where
-// either fails, or where there is no vector unit it knows. It knows two, SSE2 (x86-64) and NEON (arm64), each
-// through the same small set of helpers; the pass itself is written once.
+// The diffusion pass eight columns at a time, through one small set of vector helpers per vector
+// unit it knows (SSE2, NEON). Its rule and preconditions: docs/design.md, "The pass".
 
 #include "Wavefront.h"
 
@@ -410,9 +372,20 @@ void LoadAndTranspose(const THeatField& heat, const TBlock& block, const TRun& r
     }
 }
 
-// Steps the wavefront over the run. Step t replaces its own entry, which no later step
-// reads, with the new values and the drawing mark, so the buffer stays small enough for
-// the fastest cache.
+// Steps the wavefront over the run. Eight neighbouring columns x0 .. x0 + 7 share one vector,
+// a 16-bit lane each (the field's bytes widened as they load, so that sums of twelve fit); at
+// step t, lane j works on row t - 2j:
+//
+//              lane   0     1     2     3    ...    7
+//     step t        t     t-2   t-4   t-6         t-14
+//     step t+1      t+1   t-1   t-3   t-5         t-13
+//
+// When lane j reaches row y, lane j - 1 has finished row y + 1 (the lowest left cell of the
+// diamond) and lane j - 2 row y, while lanes j + 1 and j + 2 have not yet reached rows y - 1
+// and y: every step computes eight cells with the cell-by-cell sweep's results. The cells of
+// columns x0 - 2, x0 - 1, x0 + 8 and x0 + 9 come in as one edge term per step. Step t replaces
+// its own entry, which no later step reads, with the new values and the drawing mark, so the
+// buffer stays small enough for the fastest cache.
 void Sweep(const TRun& run, TRunCells& cells)
 {
     const TLanes three = Splat(3);

@@ -7,9 +7,8 @@
 
 #include <cstdint>
 
-/// Runs the diffusion pass over the leftmost columns in blocks of eight, as Wavefront.cpp
-/// explains, and returns the first column it left for the column-by-column sweep: 0 when
-/// it cannot run here (no vector unit it knows, heat outside 0..MaxHeat, or `shown`, the
-/// colour table as the canvas shows it, other than the one BuildPalette makes).
+/// Runs the diffusion pass over the leftmost columns in blocks of eight and returns the first
+/// column it left for the column-by-column sweep: 0 when it cannot run here (no vector unit it
+/// knows, heat outside 0..MaxHeat, or `shown` other than the colour table BuildPalette makes).
 int DiffuseWavefront(
     THeatField& heat, THotRows& hotRows, bool heatInRange, const std::uint32_t* shown, TDrawingSurface& surface);
