@@ -1,22 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Measures the model's diffusion pass, ball moves and whole tick beside the literal
-// version of each, and the pass beside a floor sweep, in one run, and prints how the
-// medians compare.
-//
-// Fields:
-//   warm  as the running program has it after WarmTicks ticks of the Multi-Phase model;
-//         the measured passes go on from there with the balls moving between them, so
-//         every pass sees a field of the same kind, as in the program.
-//   paced the warm field again, each pass after a pause of one tick period, as in the
-//         running program, where the caches have been taken back by then.
-//   hot   every cell hot (4..139), restored before every pass: each cell is updated and
-//         the in-place chains are as long as they get.
-//   cold  the warm field after the balls were switched off and the fire died down,
-//         until a pass no longer changes it.
-// The floor is one sweep in the pass's order that reads each cell, tests it against 3
-// and stores the pixel of every hot cell, with no arithmetic: what any pass must cost. The
-// paced floor is that sweep after the same pause as the paced pass: what a pass must cost
-// once the rest of the machine has had the caches.
+// The model's pass, ball moves and whole tick beside the literal version of each, and the pass
+// beside a floor sweep, in one run; prints how the medians compare.
 
 #include "FireHarness.h"
 #include "Pace.h"
@@ -48,6 +32,16 @@ int HotCells(const THeatField& heat)
     return hot;
 }
 
+// The fields the passes are measured on:
+//   warm  as the running program has it after WarmTicks ticks of the Multi-Phase model;
+//         the measured passes go on from there with the balls moving between them, so
+//         every pass sees a field of the same kind, as in the program.
+//   paced the warm field again, each pass after a pause of one tick period, as in the
+//         running program, where the caches have been taken back by then.
+//   hot   every cell hot (4..139), restored before every pass: each cell is updated and
+//         the in-place chains are as long as they get.
+//   cold  the warm field after the balls were switched off and the fire died down,
+//         until a pass no longer changes it.
 struct TFields {
     THeatField Warm;
     TBalls WarmBalls;
@@ -171,6 +165,10 @@ template <typename Fire> void PassCold(benchmark::State& state)
     state.counters["hot_cells"] = HotCells(Fields().Cold);
 }
 
+// One sweep in the pass's order that reads each cell, tests it against 3 and stores the pixel
+// of every hot cell, with no arithmetic: what any pass must cost. The paced floor is that
+// sweep after the same pause as the paced pass: what a pass must cost once the rest of the
+// machine has had the caches.
 void Floor(benchmark::State& state, const THeatField& heat, bool paced = false)
 {
     auto fire = WarmFire<TTestFire>();

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A long headless run of the model alone, as fast as it goes: a million ticks by default,
-// with a random event (repaint, balls off or on, model change) every few thousand ticks.
-// It checks the invariants as it goes and reports the memory at the start and the end;
-// the heap in use and the anonymous memory must not grow, because nothing is allocated
-// while the effect runs.
+// The model alone for a million ticks, as fast as it goes, with a random event every few
+// thousand: it checks the invariants as it goes, and that the heap in use and the anonymous
+// memory do not grow (TMemory), since nothing is allocated while the effect runs.
 //
 //   soak [--ticks N] [--short] [--seed S]
 //

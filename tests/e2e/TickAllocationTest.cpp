@@ -1,14 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The running window on a real X server, where a tick is the timer, the handler, the pass,
-// the ball moves and the presenter's put straight into the X window: none of it may allocate.
-// What is left is libxcb's: it reads every reply from the X server into memory of its own
-// (here the reply that says the server has read the last put), and that is counted apart,
-// tick by tick. The same on a Wayland compositor, where the tick ends in a commit on the paint
-// box's subsurface: what is left is libwayland's, which builds each request in memory of its own.
-//
-// This program replaces malloc and its relatives for itself, so that an allocation by any
-// library (Qt's, glib's, libxcb's, operator new's) is counted, and tells libxcb's apart by
-// the address the call came from. It is not built with the sanitizers, which own malloc there.
+// No allocation on the way of a running tick of the real window, on an X server and on a Wayland
+// compositor, but libxcb's reply that the server has read the puts, and libwayland's requests.
 
 #include "Unit1.h"
 #include "XcbReply.h"
@@ -38,6 +30,11 @@
 #endif
 #include <xcb/xcb.h>
 
+// This program replaces malloc and its relatives for itself, so that an allocation by any
+// library (Qt's, glib's, libxcb's, operator new's) is counted, and tells libxcb's and
+// libwayland's apart by the address the call came from: libxcb reads every reply into memory
+// of its own, libwayland builds each request so. It is not built with the sanitizers, which
+// own malloc there.
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The paint box on a real Wayland compositor: ticks go to a subsurface of the window's, made
-// once for each surface that Qt gives the window. Qt gives it a new surface each time it is
-// shown again, and a subsurface left on the old one would show nothing; a protocol error in
-// the presenter's requests would end the whole program through Qt's connection.
+// The paint box on a real Wayland compositor: ticks go to a subsurface made once for each
+// surface that Qt gives the window (a new one each time it is shown again), with no protocol
+// error, which would end the whole program through Qt's connection.
 
 #include "Unit1.h"
 

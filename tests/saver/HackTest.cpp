@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The real program drawing into X windows that are not its own, on a real X server: a test
-// client makes the windows, starts `ardelume --window-id` or `--root` on them, and reads
-// back what the X server shows. ARDELUME names the program; ARDELUME_PRESENT says which way
-// the pictures must go on this server ("shm" or "plain").
+// The real program drawing into X windows of a test client's, read back from the X server.
+// ARDELUME names the program; ARDELUME_PRESENT says which way the pictures must go on this
+// server ("shm" or "plain").
 
 #include "PictureJudge.h"
 

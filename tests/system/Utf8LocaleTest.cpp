@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the environment names no UTF-8 locale, the program takes a UTF-8 character type
-// before Qt starts, so that Qt takes none itself and says nothing, while the other
-// categories stay what the environment gave them. Each case runs in a child process of its
-// own, which starts from an environment with no locale variable at all.
+// before Qt starts, and the other categories stay as given. Each case runs in a child
+// process of its own, from an environment with no locale variable at all.
 
 #include "Utf8Locale.h"
 
