@@ -63,8 +63,8 @@ int RunWindow(int argc, char* argv[], const TCommandLine& options)
     // The event loop ends when the last window closes, with code 0.
     const int code = QApplication::exec();
     Form1 = nullptr;
-    // Taking down Qt's Wayland connection can hang (ExitWatchdog.h); the window is gone by
-    // then, and a couple of seconds are far more than a normal teardown takes.
+    // Taking down Qt's Wayland connection can hang (docs/design.md, ExitWatchdog); the window
+    // is gone by then, and a couple of seconds are far more than a normal teardown takes.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         watchdog.Arm(code, std::chrono::seconds(2));
     form.reset();

@@ -172,7 +172,7 @@ protected:
 
 private:
     // For each column the pass processes, the rows that may hold cells above 3; the rule
-    // they follow is told at the top of Wavefront.cpp.
+    // they follow is told in docs/design.md, "The pass and its carried rows".
     THotRows HotRows {};
     // Whether every value of Heat is within 0..MaxHeat, which the wavefront relies on; the
     // model's own operations never leave that range.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The diffusion pass eight columns at a time, through one small set of vector helpers per vector
-// unit it knows (SSE2, NEON). Its rule and preconditions: docs/design.md, "The pass".
+// unit it knows (SSE2, NEON); docs/design.md tells its rule and preconditions ("The pass and
+// its carried rows").
 
 #include "Wavefront.h"
 

@@ -54,10 +54,10 @@ public:
 /// (QtPaintPresenter.cpp).
 std::unique_ptr<TPresenter> MakeQtPaintPresenter(TPresentedBox& box);
 /// The presenter that puts the canvas straight into the box's X window, at whole scale factor
-/// `scale`; null where that cannot be done (XWindowPresenter.cpp).
+/// `scale`; null where that cannot be done (x11/XWindowPresenter.cpp).
 std::unique_ptr<TPresenter> MakeXPresenter(TPresentedBox& box, const TCanvasMemory& memory, int scale);
 /// The presenter that shows the canvas on a Wayland subsurface over the box; null where that
-/// cannot be done (WaylandPresenter.cpp).
+/// cannot be done (wayland/WaylandPresenter.cpp).
 std::unique_ptr<TPresenter> MakeWaylandPresenter(TPresentedBox& box);
 /// The surface that a Wayland presenter would lie on, for telling surfaces apart; null off
 /// Wayland (WaylandPresenter.cpp).

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const int code = RUN_ALL_TESTS();
     // Taking down Qt's Wayland connection can hang here as it can in the program
-    // (ExitWatchdog.h): the results are in by then.
+    // (docs/design.md, ExitWatchdog): the results are in by then.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         watchdog.Arm(code, std::chrono::seconds(2));
     return code;
