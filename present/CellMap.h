@@ -7,13 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-// Where the canvas is shown at another size than its own (the paint box at a fractional
-// scale factor, the screen hack on any window), nearest neighbour with no smoothing: each
-// device pixel shows the cell under its centre. A centre on the edge between two cells
-// shows the one on its left (or above), and a pixel whose centre lies on the canvas's left
-// (or top) edge is not the canvas's. So each cell takes the device pixels whose centres
-// fall in it: whole k x k squares at a whole scale factor k on whole pixels, and elsewhere
-// rows and columns of floor(scale) or one more pixels, spread as evenly as the edges allow.
+// Which canvas cell each device pixel shows where the canvas is drawn at another size than its
+// own, nearest neighbour: the cell under the pixel's centre, or, for a centre on the edge
+// between two cells, the one on its left (or above).
 
 /// How large a cell is on the device: `Pixels` device pixels to every `Cells` cells (both more
 /// than 0). Kept as a ratio so that a canvas fitted to a whole number of pixels maps exactly,
