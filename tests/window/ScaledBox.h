@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the paint box must show at a device pixel ratio: device pixel p of the window shows
-// the canvas cell under its centre, (p + 0.5) / ratio in logical pixels, wherever that
-// centre lies in the box. A centre on the edge between two cells, or on the box's edge,
-// belongs to the cell on its left or above: a pixel centred on the box's left or top edge is
-// outside it, one centred on its right or bottom edge inside.
+// What the paint box must show at a device pixel ratio, worked out apart from the cell map:
+// device pixel p shows the cell under its centre, (p + 0.5) / ratio; a centre on an edge,
+// the box's included, belongs to the cell on its left or above.
 
 #include "DrawingSurface.h"
 
