@@ -152,6 +152,10 @@ public:
     /// clearPending reset; then one pass; then balls 1 to 16 move if ballsOn. Every owner's
     /// timer runs this, so that the window and the screen hack tick alike.
     void RunTick(bool& clearPending, bool ballsOn);
+    /// One repaint of the part of the canvas that its clip leaves open: that part is filled
+    /// black, then one extra pass runs, which draws its hot cells. The owner clips the canvas
+    /// to the part first and resets the clip after.
+    void RunRepaint();
 
     /// The one way to write Heat from outside the fire's own operations (a test laying out
     /// a field, say): `write` is called with the field, and every column then counts as

@@ -12,3 +12,9 @@ void TFireModel::RunTick(bool& clearPending, bool ballsOn)
         for (int i = 1; i <= BallCount; ++i)
             MoveBall(i);
 }
+
+void TFireModel::RunRepaint()
+{
+    DrawingSurface().FillBlack();
+    DiffuseAndDraw();
+}

@@ -49,6 +49,13 @@ public:
             CheckHotRows();
         TFireModel::RunTick(clearPending, ballsOn);
     }
+    /// The model's repaint, after the same check.
+    void RunRepaint()
+    {
+        if (VerifyHotRows)
+            CheckHotRows();
+        TFireModel::RunRepaint();
+    }
 
 private:
     void CheckHotRows() const
@@ -94,9 +101,10 @@ struct TUse {
 };
 } // namespace ScriptedClock
 
-/// The window's handlers over either version of the effect. A tick of the model is the
-/// model's own RunTick; the literal version's is its steps written out, so that comparing
-/// the two checks the model's tick as well as its pass.
+/// The window's handlers over either version of the effect. A tick or a repaint of the
+/// model is the model's own RunTick or RunRepaint; the literal version's are their steps
+/// written out, so that comparing the two checks the model's tick and repaint as well as
+/// its pass.
 template <typename Fire> struct TDriver {
     Fire& F;
     bool BallsOn { false };
@@ -129,8 +137,12 @@ template <typename Fire> struct TDriver {
     void Repaint(const TPixelRect& part)
     {
         SurfaceOf(F).SetClipRect(part);
-        SurfaceOf(F).FillBlack();
-        F.DiffuseAndDraw();
+        if constexpr (std::is_base_of_v<TFireModel, Fire>) {
+            F.RunRepaint();
+        } else {
+            SurfaceOf(F).FillBlack();
+            F.DiffuseAndDraw();
+        }
         SurfaceOf(F).ResetClip();
     }
     void SetBalls(bool on)

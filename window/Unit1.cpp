@@ -121,8 +121,4 @@ void TForm1::CheckBox1Click(QObject*)
     }
 }
 
-void TForm1::PaintBox1Paint(QObject*)
-{
-    PaintBox1.Canvas().FillBlack();
-    DiffuseAndDraw();
-}
+void TForm1::PaintBox1Paint(QObject*) { RunRepaint(); }

@@ -119,4 +119,31 @@ TEST(ModelTick, ClearsOnceThenPassesAndMovesEveryBall)
     }
     EXPECT_EQ(pair.Fast->Surface.Pixel(10, 10), marker);
 }
+
+// The model's repaint against the literal version's steps on a canvas marked with a colour
+// the fire never draws, where a fresh canvas would hide a missing fill: a repaint that
+// leaves out its black fill or its pass, runs two passes, fills outside its part or clears
+// its clip draws differently from the literal repaint.
+TEST(ModelRepaint, FillsItsPartBlackThenRunsOnePass)
+{
+    ScriptedClock::TUse clock;
+    TPair pair;
+    pair.Both([](auto& d) { d.Create(); });
+    for (int tick = 0; tick < 20; ++tick)
+        pair.Both([](auto& d) { d.Tick(); });
+    constexpr std::uint32_t marker = 0xFF123456u;
+    for (TDrawingSurface* surface : { &pair.Fast->Surface, &pair.Slow->Surface })
+        std::fill(surface->Bits(), surface->Bits() + TDrawingSurface::Width * TDrawingSurface::Height, marker);
+
+    for (const TPixelRect part : { TPixelRect { 120, 150, 400, 330 }, TPixelRect { 0, 480, 520, 520 },
+             TPixelRect { 260, 260, 261, 261 }, TDrawingSurface::Whole }) {
+        pair.Both([&](auto& d) { d.Repaint(part); });
+        ASSERT_EQ(pair.Difference(), "") << "after the repaint of " << part.Left << "," << part.Top << "-" << part.Right
+                                         << "," << part.Bottom;
+    }
+    // The last part was the whole canvas: no marked pixel is left.
+    EXPECT_EQ(std::count(pair.Fast->Surface.Bits(),
+                  pair.Fast->Surface.Bits() + TDrawingSurface::Width * TDrawingSurface::Height, marker),
+        0);
+}
 } // namespace
