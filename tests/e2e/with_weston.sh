@@ -11,5 +11,6 @@ test_name=with_weston
 # shellcheck source=tests/lib/servers.sh
 . "$(dirname "$0")/../lib/servers.sh"
 new_runtime
-start_weston headless "$runtime" ardelume-test "$runtime/weston.log"
+# --debug lets weston-screenshooter read the screen; the screen holds the window and its frame.
+start_weston headless "$runtime" ardelume-test "$runtime/weston.log" --debug --width=1280 --height=1024
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=ardelume-test "$@"
