@@ -253,25 +253,45 @@ TEST_F(HackTest, NoBallsLeavesOnlyTheBandBurning)
     const std::uint32_t window = MakeWindow(DrawSize, DrawSize); // one pixel per cell
     TProgram hack({ "--window-id", Hex(window), "--no-balls" });
     std::vector<std::uint32_t> shot;
+    // The fire's picture covers the whole window, whose background is green.
+    const auto drawn = [&] {
+        return std::none_of(shot.begin(), shot.end(), [](std::uint32_t p) { return (p & 0xFFFFFFu) == Green; });
+    };
     const auto bandLit = [&] {
         for (int x = 0; x < DrawSize; ++x)
-            if ((shot[BandTop * DrawSize + x] & 0xFFFFFFu) == 0 || (shot[(BandTop + 1) * DrawSize + x] & 0xFFFFFFu) == 0)
+            if ((shot[BandTop * DrawSize + x] & 0xFFFFFFu) == 0
+                || (shot[(BandTop + 1) * DrawSize + x] & 0xFFFFFFu) == 0)
                 return false;
         return true;
     };
-    for (int tries = 0; tries < 200 && !(shot = ::ReadBack(Connection, window, DrawSize, DrawSize)).empty() && !bandLit();
-         ++tries)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_FALSE(shot.empty());
+    const auto litAbove = [&] {
+        int lit = 0;
+        for (int y = 0; y < FlamesReach; ++y)
+            for (int x = 0; x < DrawSize; ++x)
+                lit += (shot[static_cast<std::size_t>(y) * DrawSize + x] & 0xFFFFFFu) != 0;
+        return lit;
+    };
+    // Every picture of the fire is checked until the band burns across and four different
+    // pictures have shown, each at least one tick after the one before. The first may be the
+    // canvas before any tick; balls that the first tick stamps are drawn by the second's pass.
+    std::vector<std::uint32_t> last;
+    int pictures = 0;
+    for (int tries = 0; tries < 2000; ++tries) {
+        shot = ::ReadBack(Connection, window, DrawSize, DrawSize);
+        ASSERT_FALSE(shot.empty());
+        if (drawn()) {
+            ASSERT_EQ(litAbove(), 0) << "pixels lit above row " << FlamesReach << " in picture " << pictures + 1;
+            if (shot != last) {
+                ++pictures;
+                last = shot;
+            }
+            if (pictures >= 4 && bandLit())
+                break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(pictures, 4) << "the picture did not change three times: " << hack.Errors();
     ASSERT_TRUE(bandLit()) << "the band never burnt across the field: " << hack.Errors();
-    // A few ticks more, in which balls would have moved and stamped.
-    std::this_thread::sleep_for(200ms);
-    shot = ::ReadBack(Connection, window, DrawSize, DrawSize);
-    int lit = 0;
-    for (int y = 0; y < FlamesReach; ++y)
-        for (int x = 0; x < DrawSize; ++x)
-            lit += (shot[static_cast<std::size_t>(y) * DrawSize + x] & 0xFFFFFFu) != 0;
-    EXPECT_EQ(lit, 0) << "pixels lit above row " << FlamesReach;
     xcb_destroy_window(Connection, window);
     xcb_aux_sync();
     ASSERT_TRUE(hack.WaitForEnd(1s));
