@@ -55,6 +55,9 @@ ARDELUME_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-uti
 # openbox, a window manager that honours a window's asked-for position to the pixel, for the
 # placement tests under a real window manager.
 ARDELUME_TEST_PACKAGES+=(openbox)
+# xtrace, which logs the X requests that the program sends, for the end-to-end test's check
+# of the way its ticks go to the window.
+ARDELUME_TEST_PACKAGES+=(xtrace)
 # The desktops that the end-to-end tests drive the program on (tests/e2e/on_desktop.sh): mutter,
 # kwin_wayland with its Breeze frame, sway, xfwm4, openbox and metacity, and dbus-run-session
 # for those that want a session bus. Only the tests need them.

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # End-to-end test of the real program in its own X server: finds the window by its
 # caption, keeps a screenshot, judges it, checks that the ticks went straight from the canvas
-# to the X window (the program says so on its "ardelume.present" log category, silent
-# unless asked for) and that no image-format plugin is loaded, closes the program with
-# Enter and checks that it exits with code 0.
+# to the X window (in the requests it sends, which xtrace logs between it and the server)
+# and that no image-format plugin is loaded, closes the program with Enter and checks that
+# it exits with code 0.
 #
 # With "xwayland", the X server is the Xwayland of a headless Weston of its own instead: what
 # Qt falls back to on a Wayland desktop where its Wayland platform is not installed.
@@ -44,9 +44,26 @@ else
 fi
 echo "e2e: X server on $DISPLAY"
 
+# The program reaches the X server through xtrace, which logs every request it sends, for the
+# check of the way its ticks go to the window. The lock file keeps X servers that pick a free
+# display number for themselves off the one xtrace takes.
+traced=
+for number in $(seq $((300 + RANDOM % 400)) 1000); do
+    [ -e "/tmp/.X11-unix/X$number" ] && continue
+    (set -C && printf '%10d\n' $$ >"/tmp/.X$number-lock") 2>/dev/null || continue
+    owned_files+=("/tmp/.X$number-lock" "/tmp/.X11-unix/X$number")
+    traced=:$number
+    break
+done
+[ -n "$traced" ] || fail "no free display number for xtrace"
+rm -f "$out/x_requests.log"
+xtrace -n -k -d "$DISPLAY" -D "$traced" -o "$out/x_requests.log" >"$out/xtrace.log" 2>&1 &
+owned_pids+=($!)
+poll 20 test -S "/tmp/.X11-unix/X${traced#:}" || fail "xtrace did not start: $(cat "$out/xtrace.log")"
+
 # On Xvfb, the display goes in Qt's -display option, with DISPLAY naming no server, so that
 # every connection the program makes must follow Qt's choice of display.
-launch=(env DISPLAY=:32767 "$program" -display "$DISPLAY")
+launch=(env DISPLAY=:32767 "$program" -display "$traced")
 if [ "${4-}" = xwayland ]; then
     # As on a Wayland desktop without Qt's Wayland platform: Qt is offered Wayland, finds no
     # plugin for it and falls back to X. Where it is installed, the plugins are hidden from the
@@ -65,7 +82,7 @@ if [ "${4-}" = xwayland ]; then
         launch=(env QT_QPA_PLATFORM=xcb "$program")
     fi
 fi
-QT_LOGGING_RULES='ardelume.present.info=true' "${launch[@]}" 2>"$out/ardelume.log" &
+DISPLAY=$traced QT_LOGGING_RULES='ardelume.present.info=true' "${launch[@]}" 2>"$out/ardelume.log" &
 app_pid=$!
 
 poll 20 find_window "$caption" || fail "no visible window called \"$caption\""
@@ -96,9 +113,20 @@ judge() {
 poll 20 judge || fail "the fire did not build up in time; last screenshot: $shot"
 [ "$verdict" -eq 0 ] || fail "the screenshot is wrong: $shot"
 echo "e2e: screenshot $shot"
-grep -q 'presenting straight to X window' "$out/ardelume.log" ||
-    fail "the ticks were not presented straight to the X window: $(cat "$out/ardelume.log")"
-echo "e2e: the ticks went straight to the X window"
+# Straight to the window: MIT-SHM or plain puts into it on a connection of the program's
+# other than the one that made the window, Qt's, whose backing store puts from that one.
+id=$(printf '0x%08x' "$window")
+requests=$out/x_requests.log
+maker=$(grep -m1 -E "^[0-9]+:<:[0-9a-f]+: *[0-9]+: Request\(1\): CreateWindow .* window=$id " "$requests" | cut -d: -f1)
+[ -n "$maker" ] || fail "no connection of the program's made the window $id: $requests"
+straight_puts() {
+    puts=$(grep -E "^[0-9]+:<:[0-9a-f]+: *[0-9]+: (MIT-SHM-Request\([0-9]+,3\)|Request\(72\)): PutImage .*drawable=$id " \
+        "$requests" | grep -c -v "^$maker:")
+    [ "$puts" -ge 20 ]
+}
+poll 10 straight_puts ||
+    fail "$puts puts into the window beside Qt's connection, not the ticks straight from the canvas: $requests; $(cat "$out/ardelume.log")"
+echo "e2e: the ticks went straight to the X window ($puts puts on a connection of their own)"
 
 # The program reads only PNGs, with the reader built into Qt. An image-format plugin in its
 # memory means that an icon was decoded through Qt's format detection, which loads every
