@@ -58,6 +58,9 @@ ARDELUME_TEST_PACKAGES+=(openbox)
 # xtrace, which logs the X requests that the program sends, for the end-to-end test's check
 # of the way its ticks go to the window.
 ARDELUME_TEST_PACKAGES+=(xtrace)
+# libxcb's X-Resource binding, by which the hack's test asks the X server whether it holds
+# shared memory for the program.
+ARDELUME_TEST_PACKAGES+=(libxcb-res0-dev)
 # The desktops that the end-to-end tests drive the program on (tests/e2e/on_desktop.sh): mutter,
 # kwin_wayland with its Breeze frame, sway, xfwm4, openbox and metacity, and dbus-run-session
 # for those that want a session bus. Only the tests need them.
@@ -90,7 +93,8 @@ ARDELUME_PACKAGE_PACKAGES+=(devscripts appstream-util binutils)
 # few of the latter to the current point release. DejaVu is for the window tests, one of
 # which has it as the only fonts.
 ARDELUME_CROSS_PACKAGES_arm64=(g++-aarch64-linux-gnu qemu-user dpkg-dev file pkgconf:arm64
-    "${ARDELUME_BUILD_LIBRARIES[@]/%/:arm64}" libgtest-dev:arm64 libbenchmark-dev:arm64 fonts-dejavu-core)
+    "${ARDELUME_BUILD_LIBRARIES[@]/%/:arm64}" libgtest-dev:arm64 libbenchmark-dev:arm64 libxcb-res0-dev:arm64
+    fonts-dejavu-core)
 
 # Lets apt-get install packages of another architecture (Debian's name: arm64).
 ardelume_add_architecture() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real program drawing into X windows of a test client's, read back from the X server.
 // ARDELUME names the program; ARDELUME_PRESENT says which way the pictures must go on this
-// server ("shm" or "plain").
+// server ("shm" or "plain"), told by the MIT-SHM segments it holds for the program.
 
 #include "PictureJudge.h"
 
@@ -30,6 +30,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -176,15 +177,53 @@ protected:
     xcb_screen_t* Screen { nullptr };
 };
 
-/// The logging that says which way pictures go to the X server.
+/// The logging that says which way pictures go to the X server, for the messages of failures.
 const std::vector<std::string> PresentLogging { "QT_LOGGING_RULES=ardelume.present.info=true" };
 
-void ExpectPresentedAsThisServerAllows(const TProgram& program)
+/// The MIT-SHM segments that the X server holds for clients other than the test's own, as
+/// its X-Resource extension counts them, or nothing where it cannot say.
+std::optional<int> ShmSegmentsOfOthers(xcb_connection_t* c)
+{
+    const TReply<xcb_res_query_clients_reply_t> clients(
+        xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr));
+    if (!clients)
+        return std::nullopt;
+    // The server names resource types by atoms that it makes only as it lists them: the name
+    // is made here, not looked up.
+    const TReply<xcb_intern_atom_reply_t> type(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, 6, "ShmSeg"), nullptr));
+    if (!type)
+        return std::nullopt;
+    const std::uint32_t own = xcb_get_setup(c)->resource_id_base;
+    int segments = 0;
+    for (auto client = xcb_res_query_clients_clients_iterator(clients.get()); client.rem;
+         xcb_res_client_next(&client)) {
+        if (client.data->resource_base == own)
+            continue;
+        const TReply<xcb_res_query_client_resources_reply_t> resources(xcb_res_query_client_resources_reply(
+            c, xcb_res_query_client_resources(c, client.data->resource_base), nullptr));
+        if (!resources)
+            continue; // the client went meanwhile
+        for (auto kind = xcb_res_query_client_resources_types_iterator(resources.get()); kind.rem;
+             xcb_res_type_next(&kind))
+            if (kind.data->resource_type == type->atom)
+                segments += static_cast<int>(kind.data->count);
+    }
+    return segments;
+}
+
+// MIT-SHM where the server offers it to the program, plain puts elsewhere: the X server holds
+// a shared memory segment for the program in the first case and none in the second.
+void ExpectPresentedAsThisServerAllows(xcb_connection_t* c, const TProgram& program)
 {
     const std::string expected = std::getenv("ARDELUME_PRESENT") ? std::getenv("ARDELUME_PRESENT") : "shm";
-    const std::string log = program.Errors();
-    EXPECT_NE(log.find(expected == "shm" ? "through MIT-SHM" : "putting plain images into X window"), std::string::npos)
-        << "expected " << expected << " puts; the program said: " << log;
+    const std::optional<int> segments = ShmSegmentsOfOthers(c);
+    ASSERT_TRUE(segments) << "the X server's X-Resource extension did not answer";
+    if (expected == "shm")
+        EXPECT_GE(*segments, 1) << "no MIT-SHM segment held for the program; it said: " << program.Errors();
+    else
+        EXPECT_EQ(*segments, 0) << "MIT-SHM segments held where the program must put plain images; it said: "
+                                << program.Errors();
 }
 
 // The picture must fill the shorter side, centred and black around, and follow the window's
@@ -220,7 +259,7 @@ TEST_F(HackTest, FillsTheWindowFollowsItsSizeAndEndsWithIt)
         EXPECT_EQ(geometry->width, size.Width);
         EXPECT_EQ(geometry->height, size.Height);
     }
-    ExpectPresentedAsThisServerAllows(hack);
+    ExpectPresentedAsThisServerAllows(Connection, hack);
 
     xcb_destroy_window(Connection, window);
     xcb_aux_sync();
