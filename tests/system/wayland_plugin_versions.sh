@@ -2,21 +2,25 @@
 # SPDX-License-Identifier: MIT
 # The program picks its plugins for Qt's Wayland client only where the Wayland client library
 # that they would be loaded with is the version they were built against, and a user's own
-# choice of a decoration stands; the logging category ardelume.wayland tells which it did,
-# and says nothing unless asked. A copy of the library under another version's file name,
-# found first through LD_LIBRARY_PATH, stands for an upgraded Qt. No compositor is needed:
-# the choice is made before Qt connects, and the program then ends with its one line about
-# the missing compositor.
+# choice of a decoration stands. Which frame Qt took is read from the running program's
+# memory map, in a headless Weston of the test's own, once Qt has loaded a decoration plugin:
+# the program's dialog frame or Qt's own. The logging category ardelume.wayland tells why,
+# and says nothing unless asked: its words are what a user who asks reads, so they are
+# checked too. A copy of the library under another version's file name, found first through
+# LD_LIBRARY_PATH, stands for an upgraded Qt.
 #
 #   wayland_plugin_versions.sh ARDELUME DECORATION_PLUGIN
 set -uo pipefail
 
 program=$1
 plugin=$2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 "$scratch/runtime" "$scratch/lib"
-fail() { echo "wayland-plugin-versions: $*" >&2; exit 1; }
+test_name=wayland-plugin-versions
+# shellcheck source=tests/lib/servers.sh
+. "$(dirname "$0")/../lib/servers.sh"
+new_runtime
+scratch=$runtime
+mkdir "$scratch/lib"
+start_weston headless "$runtime" ardelume-plugins "$runtime/weston.log"
 
 library=$(ldd "$plugin" | awk '$1 == "libQt6WaylandClient.so.6" { print $3 }')
 [ -f "$library" ] || fail "the plugin links no libQt6WaylandClient.so.6: $(ldd "$plugin")"
@@ -27,30 +31,36 @@ other=${version%.*}.$((${version##*.} + 1))
 cp "$real" "$scratch/lib/libQt6WaylandClient.so.$other"
 ln -s "libQt6WaylandClient.so.$other" "$scratch/lib/libQt6WaylandClient.so.6"
 
-# Runs the program on Wayland with no compositor, with the variables given; its standard
-# error lands in $said.
+# Runs the program on Wayland with the variables given until Qt has loaded a decoration
+# plugin for its window, and ends it; `frame` is then the plugin's file name, and its
+# standard error lands in $said.
+decoration() { frame=$(grep -o '/wayland-decoration-client/[^ ]*\.so' "/proc/$app_pid/maps" 2>/dev/null | head -n1) && [ -n "$frame" ]; }
 run() {
-    said=$(env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$scratch/runtime" WAYLAND_DISPLAY=ardelume-none \
-        QT_QPA_PLATFORM=wayland "$@" "$program" 2>&1 >/dev/null)
-    [ $? -eq 1 ] || fail "$* ended with another code than 1: $said"
+    env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=ardelume-plugins \
+        QT_QPA_PLATFORM=wayland "$@" "$program" >/dev/null 2>"$scratch/said" &
+    app_pid=$!
+    poll 20 decoration || fail "$*: Qt loaded no decoration plugin: $(cat "$scratch/said")"
+    frame=${frame##*/}
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+    said=$(cat "$scratch/said")
 }
+ours=${plugin##*/}
 rules=QT_LOGGING_RULES=ardelume.wayland.info=true
-chosen='ardelume.wayland: QT_WAYLAND_DECORATION=ardelume-dialog, from '
 
 run
-{ [ "$(wc -l <<<"$said")" -eq 1 ] && ! grep -q ardelume.wayland <<<"$said"; } ||
-    fail "without QT_LOGGING_RULES the program says more than its one line: $said"
-
-run "$rules"
-grep -Fq "$chosen" <<<"$said" || fail "Wayland client $version, as built: the dialog frame is not chosen: $said"
+[ "$frame" = "$ours" ] || fail "Wayland client $version, as built: Qt took $frame, not the dialog frame $ours"
+[ -z "$said" ] || fail "without QT_LOGGING_RULES the program says something: $said"
 
 run "$rules" LD_LIBRARY_PATH="$scratch/lib"
-! grep -Fq "$chosen" <<<"$said" || fail "Wayland client $other: the dialog frame is chosen all the same: $said"
-{ grep -Fq "Qt's own Wayland frame: the program's plugins are built for Qt" <<<"$said" &&
-    grep -Fq "its Wayland client $other" <<<"$said"; } ||
+[ "$frame" != "$ours" ] || fail "Wayland client $other: the dialog frame is taken all the same"
+if ! grep -Fq "Qt's own Wayland frame: the program's plugins are built for Qt" <<<"$said" ||
+    ! grep -Fq "its Wayland client $other" <<<"$said"; then
     fail "Wayland client $other: the log does not say why the plugins are off: $said"
+fi
 
 run "$rules" QT_WAYLAND_DECORATION=bradient
-{ ! grep -Fq "$chosen" <<<"$said" && grep -Fq "QT_WAYLAND_DECORATION is set" <<<"$said"; } ||
-    fail "the user's QT_WAYLAND_DECORATION does not stand: $said"
-echo "wayland-plugin-versions: chosen for Wayland client $version, not for $other, not over the user's choice"
+[ "$frame" = libbradient.so ] || fail "the user's QT_WAYLAND_DECORATION=bradient does not stand: Qt took $frame"
+grep -Fq "QT_WAYLAND_DECORATION is set" <<<"$said" || fail "the log does not say that the user's choice stands: $said"
+echo "wayland-plugin-versions: $ours taken for Wayland client $version, not for $other, not over the user's choice"
