@@ -17,10 +17,12 @@ namespace {
 /// display, and Wayland lets no program draw into another's window.
 std::optional<std::string> WhyNoX(const TCommandLine& options)
 {
-    const std::string platform = !options.Platform.empty() ? options.Platform : qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    const std::string platform
+        = !options.Platform.empty() ? options.Platform : qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
     const char* what = options.Target == TCommandLine::TTarget::Root ? "--root" : "--window-id";
-    if (platform.starts_with("wayland") || (options.Display.empty() && qEnvironmentVariableIsEmpty("DISPLAY")
-                                              && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+    if (platform.starts_with("wayland")
+        || (options.Display.empty() && qEnvironmentVariableIsEmpty("DISPLAY")
+            && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         return std::string(what) + " needs X11: on Wayland no program can draw into another program's window";
     if (options.Display.empty() && qEnvironmentVariableIsEmpty("DISPLAY"))
         return std::string(what) + " needs an X11 display, and DISPLAY is not set";
@@ -41,7 +43,8 @@ int RunScreenHack(const TCommandLine& options)
         if (!named.isEmpty()) {
             const auto id = ParseWindowId(named.trimmed());
             if (!id) {
-                PrintError("XSCREENSAVER_WINDOW='" + named.toStdString() + "' is not a window id (hex 0x... or decimal)");
+                PrintError(
+                    "XSCREENSAVER_WINDOW='" + named.toStdString() + "' is not a window id (hex 0x... or decimal)");
                 return UsageExitCode;
             }
             window = *id;
@@ -49,7 +52,8 @@ int RunScreenHack(const TCommandLine& options)
     }
     std::string error;
     bool noSuchWindow = false;
-    auto target = TForeignWindow::Open(options.Display.empty() ? nullptr : options.Display.c_str(), window, error, noSuchWindow);
+    auto target = TForeignWindow::Open(
+        options.Display.empty() ? nullptr : options.Display.c_str(), window, error, noSuchWindow);
     if (!target) {
         // A window id that names no window is a bad value on the command line.
         if (noSuchWindow && options.Target == TCommandLine::TTarget::WindowId)

@@ -184,6 +184,6 @@ private:
 
     void WidenHotRows(int left, int right, int top, int bottom);
     void ResetHotRows();
-    void DiffuseColumn(int x, TRowRange& rows, TDrawingSurface& surface, const TPixelRect& clip,
-        const std::uint32_t* shown);
+    void DiffuseColumn(
+        int x, TRowRange& rows, TDrawingSurface& surface, const TPixelRect& clip, const std::uint32_t* shown);
 };

@@ -47,7 +47,10 @@ template <int N> TLanes LanesUp(TLanes v) { return _mm_slli_si128(v, 2 * N); }
 template <int N> TLanes LanesDown(TLanes v) { return _mm_srli_si128(v, 2 * N); }
 // sum / 12 for sums up to 12 * MaxHeat: the high half of sum * 43691, shifted right by 3,
 // which is sum * ceil(2^19 / 12) >> 19.
-TLanes DivideBy12(TLanes sum) { return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(43691))), 3); }
+TLanes DivideBy12(TLanes sum)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(43691))), 3);
+}
 
 // Lanes 0, 8, 1, 9, 2, 10, 3, 11 of a and b taken as one row of sixteen, and so on for
 // 32- and 64-bit pairs of lanes; High takes the upper halves.
@@ -446,7 +449,8 @@ void StoreHeat(const TBlock& block, const TRun& run, TRunCells& cells)
 // which chunks each column drew. Cells that were not processed keep their pixel: the word
 // is read and written back unchanged, which no one can tell from not writing it. Blocks
 // that the clip rectangle cuts are drawn cell by cell.
-void DrawRows(const TBlock& block, const TRun& run, const TRunCells& cells, const TTarget& target, TNewChunks& newChunks)
+void DrawRows(
+    const TBlock& block, const TRun& run, const TRunCells& cells, const TTarget& target, TNewChunks& newChunks)
 {
     const TPixelRect clip = target.Clip;
     std::uint32_t* const pixels = target.Pixels;
@@ -520,8 +524,8 @@ void KeepChunks(const TBlock& block, const TRun& run, const TPixelRect& clip, TN
     }
 }
 
-void DiffuseRun(THeatField& heat, const TBlock& block, int top, int bottom, const TTarget& target,
-    TNewChunks& newChunks)
+void DiffuseRun(
+    THeatField& heat, const TBlock& block, int top, int bottom, const TTarget& target, TNewChunks& newChunks)
 {
     TRun run;
     if (!run.Plan(block, top, bottom))

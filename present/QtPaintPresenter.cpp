@@ -24,4 +24,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<TPresenter> MakeQtPaintPresenter(TPresentedBox& box) { return std::make_unique<TQtPaintPresenter>(box); }
+std::unique_ptr<TPresenter> MakeQtPaintPresenter(TPresentedBox& box)
+{
+    return std::make_unique<TQtPaintPresenter>(box);
+}

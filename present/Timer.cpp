@@ -92,8 +92,8 @@ void TTimer::Arm()
     const auto since = Deadline.time_since_epoch();
     itimerspec due {};
     due.it_value.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
-    due.it_value.tv_nsec
-        = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since % std::chrono::seconds(1)).count());
+    due.it_value.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since % std::chrono::seconds(1)).count());
     // A deadline of zero would disarm the timer; any moment in the past expires it at once.
     if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
         due.it_value.tv_nsec = 1;

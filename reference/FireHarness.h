@@ -66,8 +66,8 @@ private:
                 const bool carried
                     = y >= rows.Top && y <= rows.Bottom && (rows.Chunks >> (y / TRowRange::ChunkRows) & 1);
                 if (Heat[x][y] > 3 && !carried) {
-                    std::fprintf(stderr, "Heat[%d][%d] = %d is hot outside the carried rows %d..%d\n", x, y,
-                        Heat[x][y], rows.Top, rows.Bottom);
+                    std::fprintf(stderr, "Heat[%d][%d] = %d is hot outside the carried rows %d..%d\n", x, y, Heat[x][y],
+                        rows.Top, rows.Bottom);
                     std::abort();
                 }
             }

@@ -59,4 +59,3 @@ public:
 
 /// The program's one window, while it exists.
 extern TForm1* Form1;
-

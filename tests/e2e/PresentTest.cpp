@@ -63,8 +63,7 @@ protected:
         }
         const auto* shown = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
         const TShownCount count = CompareShownBox(
-            origin, ratio, area,
-            [&](int x, int y) { return shown[(y - area.top()) * area.width() + x - area.left()]; },
+            origin, ratio, area, [&](int x, int y) { return shown[(y - area.top()) * area.width() + x - area.left()]; },
             [&](int x, int y, std::uint32_t colour) {
                 if (part.Contains(x, y))
                     return colour == inside.Pixel(x, y);

@@ -27,9 +27,20 @@ TEST_F(PaletteTest, WorkedEntries)
         int Index;
         TColourWord Word;
     } const rows[] = {
-        { 0, 0 }, { 1, 0x000004 }, { 4, 0x00001C }, { 32, 0x0000FC }, { 33, 0x0104FC }, { 64, 0x01FCFC },
-        { 65, 0x0204FCFC }, { 96, 0x02FCFCFC }, { 97, 0xFCFCFC }, { 127, 0xFCFCFC }, { 139, 0xFCFCFC },
-        { 384, 0xFCFCFC }, { 385, 0x0204FCFC }, { 512, 0x02FCFCFC },
+        { 0, 0 },
+        { 1, 0x000004 },
+        { 4, 0x00001C },
+        { 32, 0x0000FC },
+        { 33, 0x0104FC },
+        { 64, 0x01FCFC },
+        { 65, 0x0204FCFC },
+        { 96, 0x02FCFCFC },
+        { 97, 0xFCFCFC },
+        { 127, 0xFCFCFC },
+        { 139, 0xFCFCFC },
+        { 384, 0xFCFCFC },
+        { 385, 0x0204FCFC },
+        { 512, 0x02FCFCFC },
     };
     for (const TRow& row : rows)
         EXPECT_EQ(Fire->Palette[row.Index], row.Word) << "entry " << row.Index;

@@ -147,7 +147,8 @@ TEST(RandomEventChecks, ReportEachKindOfFault)
         bool BreaksInvariant;
     };
     const TFault faults[] = {
-        { "heat above 139 in the margin", [](TPair& p) { p.Fast->WriteHeat([](THeatField& h) { h[FieldMax][FieldMin] = 140; }); }, true },
+        { "heat above 139 in the margin",
+            [](TPair& p) { p.Fast->WriteHeat([](THeatField& h) { h[FieldMax][FieldMin] = 140; }); }, true },
         { "negative heat", [](TPair& p) { p.Fast->WriteHeat([](THeatField& h) { h[260][260] = -1; }); }, true },
         { "pixel outside the table",
             [](TPair& p) { p.Fast->Surface.Bits()[519 * TDrawingSurface::Width + 519] = 0xFF123456u; }, true },

@@ -27,8 +27,8 @@ TEST(CommandLine, EveryOptionReachesWhatItStandsFor)
 {
     using enum TCommandLine::TTarget;
     const TCase cases[] = {
-        { "nothing but Qt's options", { "-platform", "xcb", "-style=fusion", "-reverse" }, OwnWindow, 0, MultiPhaseShift,
-            true },
+        { "nothing but Qt's options", { "-platform", "xcb", "-style=fusion", "-reverse" }, OwnWindow, 0,
+            MultiPhaseShift, true },
         { "--root", { "--root" }, Root, 0, MultiPhaseShift, true },
         { "-root", { "-root" }, Root, 0, MultiPhaseShift, true },
         { "--window-id in hex", { "--window-id", "0x1a00003" }, WindowId, 0x1a00003, MultiPhaseShift, true },

@@ -38,18 +38,20 @@ int main(int argc, char* argv[])
     }
     const int width = geometry->width, height = geometry->height, side = std::min(width, height);
     std::vector<std::uint32_t> shot;
-    const std::string why = WaitForPicture(connection, window, { width, height, side, (width - side) / 2, (height - side) / 2 }, &shot);
+    const std::string why
+        = WaitForPicture(connection, window, { width, height, side, (width - side) / 2, (height - side) / 2 }, &shot);
     if (!shot.empty()) {
         QImage image(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y)
-            std::copy_n(shot.data() + static_cast<std::size_t>(y) * width, width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+            std::copy_n(shot.data() + static_cast<std::size_t>(y) * width, width,
+                reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
         image.save(QString::fromLocal8Bit(argv[2]), "PNG");
     }
     if (!why.empty()) {
         std::fprintf(stderr, "hack_check: window %s: %s (picture: %s)\n", argv[1], why.c_str(), argv[2]);
         return 1;
     }
-    std::printf("hack_check: window %s, %d x %d, shows the fire in its middle %d x %d, black around (%s)\n", argv[1], width,
-        height, side, side, argv[2]);
+    std::printf("hack_check: window %s, %d x %d, shows the fire in its middle %d x %d, black around (%s)\n", argv[1],
+        width, height, side, side, argv[2]);
     return 0;
 }

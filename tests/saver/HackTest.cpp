@@ -145,8 +145,8 @@ protected:
         const std::uint32_t id = xcb_generate_id(Connection);
         const std::uint32_t values[] = { Green };
         xcb_create_window(Connection, XCB_COPY_FROM_PARENT, id, Screen->root, 10, 10, static_cast<std::uint16_t>(width),
-            static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual, XCB_CW_BACK_PIXEL,
-            values);
+            static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual,
+            XCB_CW_BACK_PIXEL, values);
         if (mapped)
             xcb_map_window(Connection, id);
         xcb_aux_sync();

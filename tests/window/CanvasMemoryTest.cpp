@@ -35,7 +35,7 @@ TEST_P(CanvasMemoryTest, LivesInAMemoryFileUnlessTheFileSizeLimitForbidsIt)
         TCanvasMemory memory;
         EXPECT_EQ(memory.Descriptor() >= 0, GetParam().InMemoryFile);
         if (memory.Descriptor() >= 0) {
-            struct stat file {};
+            struct stat file { };
             ASSERT_EQ(fstat(memory.Descriptor(), &file), 0);
             EXPECT_GE(static_cast<std::size_t>(file.st_size),
                 memory.PixelOffset() + sizeof(std::uint32_t) * TDrawingSurface::Width * TDrawingSurface::Height);
@@ -49,7 +49,6 @@ TEST_P(CanvasMemoryTest, LivesInAMemoryFileUnlessTheFileSizeLimitForbidsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CanvasMemoryTest,
-    ::testing::Values(TLimitCase { "NoLimit", RLIM_INFINITY, true },
-        TLimitCase { "BelowTheCanvas", 500'000, false }),
+    ::testing::Values(TLimitCase { "NoLimit", RLIM_INFINITY, true }, TLimitCase { "BelowTheCanvas", 500'000, false }),
     [](const ::testing::TestParamInfo<TLimitCase>& info) { return std::string(info.param.Name); });
 } // namespace

@@ -24,9 +24,8 @@ struct TRoom {
 
 void ExpectFits(const TRoom& room)
 {
-    EXPECT_LE(room.Width, room.Room) << room.Control << ": \"" << room.Text.toStdString() << "\" in "
-                                     << room.Family << " is " << room.Width << " pixels wide, and the control gives it "
-                                     << room.Room;
+    EXPECT_LE(room.Width, room.Room) << room.Control << ": \"" << room.Text.toStdString() << "\" in " << room.Family
+                                     << " is " << room.Width << " pixels wide, and the control gives it " << room.Room;
 }
 
 TRoom Measure(const std::string& control, const QWidget& widget, const QString& text, int room)
@@ -64,8 +63,9 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl)
 
     // The button's text goes beside its glyph, inside the button's frame and margins.
     const QStyle* style = Form->BitBtn1.style();
-    const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &Form->BitBtn1)
-                            + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &Form->BitBtn1));
+    const int margins = 2
+        * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &Form->BitBtn1)
+            + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &Form->BitBtn1));
     ExpectFits(Measure("BitBtn1", Form->BitBtn1, Form->BitBtn1.text(),
         Form->BitBtn1.width() - margins - Form->BitBtn1.iconSize().width() - 4));
 }

@@ -234,8 +234,10 @@ TEST_F(WindowTest, BevelIsWholeAtEveryScale)
     const QRgb light = Form->Bevel1.palette().color(QPalette::Light).rgb();
     ASSERT_NE(dark, light);
     // The span of an edge, short of the corners.
-    const int fromX = static_cast<int>(std::ceil(edges.left())) + 3, toX = static_cast<int>(std::floor(edges.right())) - 4;
-    const int fromY = static_cast<int>(std::ceil(edges.top())) + 3, toY = static_cast<int>(std::floor(edges.bottom())) - 4;
+    const int fromX = static_cast<int>(std::ceil(edges.left())) + 3,
+              toX = static_cast<int>(std::floor(edges.right())) - 4;
+    const int fromY = static_cast<int>(std::ceil(edges.top())) + 3,
+              toY = static_cast<int>(std::floor(edges.bottom())) - 4;
     const auto rowIs = [&](int y, QRgb colour) {
         for (int x = fromX; x <= toX; ++x)
             if (shown.pixel(x, y) != colour)

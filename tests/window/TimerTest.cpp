@@ -59,7 +59,7 @@ TEST(TimerSchedule, ArmsEachTickFromTheScheduleAfterItsHandler)
 
     // What the handler does on each tick.
     int ticks = 0;
-    std::function<void()> during = [] { };
+    std::function<void()> during = [] {};
     QObject::connect(&timer, &TTimer::Tick, [&] {
         ++ticks;
         during();
@@ -85,7 +85,7 @@ TEST(TimerSchedule, ArmsEachTickFromTheScheduleAfterItsHandler)
 
     during = [&] { timer.SetEnabled(false); };
     runAt(restarted + 100ms);
-    during = [] { };
+    during = [] {};
     runAt(restarted + 200ms);
     EXPECT_FALSE(timer.Enabled());
     EXPECT_EQ(ticks, 5) << "ticks while stopped";

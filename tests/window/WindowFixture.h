@@ -50,10 +50,7 @@ class WindowTest : public ::testing::Test {
 protected:
     std::unique_ptr<TForm1> Form { std::make_unique<TForm1>() };
 
-    void SetUp() override
-    {
-        Form->Timer1.SetEnabled(false);
-    }
+    void SetUp() override { Form->Timer1.SetEnabled(false); }
 
     /// Shows the window and handles everything that showing it brings about.
     void ShowAndSettle()

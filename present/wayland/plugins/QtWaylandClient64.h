@@ -35,8 +35,7 @@ public:
     virtual bool supportsWindowDecoration() const = 0;
     virtual QWaylandWindow* createEglWindow(QWindow* window) = 0;
     virtual QPlatformOpenGLContext* createPlatformOpenGLContext(
-        const QSurfaceFormat& format, QPlatformOpenGLContext* share) const
-        = 0;
+        const QSurfaceFormat& format, QPlatformOpenGLContext* share) const = 0;
     virtual void* nativeResource(NativeResource resource) = 0;
     virtual void* nativeResourceForContext(NativeResource resource, QPlatformOpenGLContext* context) = 0;
 };
@@ -104,5 +103,6 @@ public:
 
 /// The interface ids under which Qt 6.4's Wayland client looks for client-buffer integrations
 /// and for decorations.
-#define ARDELUME_CLIENT_BUFFER_INTEGRATION_IID "org.qt-project.Qt.WaylandClient.QWaylandClientBufferIntegrationFactoryInterface.5.3"
+#define ARDELUME_CLIENT_BUFFER_INTEGRATION_IID                                                                         \
+    "org.qt-project.Qt.WaylandClient.QWaylandClientBufferIntegrationFactoryInterface.5.3"
 #define ARDELUME_DECORATION_IID "org.qt-project.Qt.WaylandClient.QWaylandDecorationFactoryInterface.5.4"
