@@ -78,8 +78,10 @@ ARDELUME_TEST_PACKAGES+=(passwd)
 # (packaging/icons/render.sh, window/glyphs/render.sh); the PNGs are committed, so nothing
 # else needs it.
 ARDELUME_ICON_PACKAGES=(librsvg2-bin)
-# What tools/lint.sh checks the sources with: shellcheck for the shell scripts.
-ARDELUME_LINT_PACKAGES=(shellcheck)
+# What tools/lint.sh checks the sources with: shellcheck for the shell scripts, and
+# clang-format for the C++ (version 14, Debian 12's: another version lays some lines out
+# otherwise, so the format is that of one version).
+ARDELUME_LINT_PACKAGES=(shellcheck clang-format-14)
 # What checking the desktop entry and metainfo, building the .deb and judging it with
 # lintian need.
 ARDELUME_PACKAGE_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)

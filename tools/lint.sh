@@ -32,6 +32,15 @@ check_shell() {
     shellcheck --external-sources "${scripts[@]}"
 }
 
+# Runs clang-format over every tracked C++ file, against the repository's .clang-format:
+# a file that it would lay out otherwise fails, with the lines it would change.
+check_format() {
+    local sources=()
+    mapfile -d '' -t sources < <(git ls-files -z -- '*.cpp' '*.h')
+    echo "clang-format: ${#sources[@]} files"
+    clang-format-14 --dry-run -Werror "${sources[@]}"
+}
+
 mapfile -t known < <(declare -F | sed -n 's/^declare -f check_//p')
 checks=("${known[@]}")
 [ $# -eq 0 ] || checks=("$@")
