@@ -146,10 +146,13 @@ TEST(WaylandPresent, EachShowingOfTheWindowShowsTheTicksOnASubsurfaceOfItsOwn)
         EXPECT_TRUE(AttachesAndCommits(requests, made.first().first)) << "no buffer shown on the subsurface";
 
         // Stopped, so that the canvas stays as the last tick left it while the screen is read.
+        // Where the compositor still held both buffers at the last tick, that tick's damage
+        // waits for the next present, as it would for the next tick: each try presents first.
         form->Timer1.SetEnabled(false);
         QImage shot;
         const bool shows = QTest::qWaitFor(
             [&] {
+                form->PaintBox1.Present();
                 shot = Screenshot();
                 return !shot.isNull() && ShowsCanvas(shot, form->PaintBox1.Canvas());
             },
