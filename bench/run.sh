@@ -43,17 +43,20 @@ if [[ -n "${ARDELUME_BENCH_BASE-}" ]]; then
         -DARDELUME_TESTS=OFF -DARDELUME_BENCH=ON
     cmake --build build/bench-base/build -j 6
     base=build/bench-base/build
+    # The program is built in app/, or in window/ for a commit before app/ held the start.
+    base_program=$base/app/ardelume
+    [[ -x $base_program ]] || base_program=$base/window/ardelume
     echo
     echo "== this tree (first) beside $ARDELUME_BENCH_BASE = $(git rev-parse --short "$ARDELUME_BENCH_BASE") (second)"
     python3 bench/ModelVersus.py build/bench/bench/model_bench "$base/bench/model_bench" --rounds 7
     echo
     XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume \
-        --versus "$base/app/ardelume" "$@"
+        --versus "$base_program" "$@"
     for screen in 1920x1080 3840x2160; do
         echo
         XDG_RUNTIME_DIR="$PWD/build/bench/runtime" python3 bench/ProgramBench.py build/bench/app/ardelume --root \
-            --screen "$screen" --versus "$base/app/ardelume" "$@"
+            --screen "$screen" --versus "$base_program" "$@"
     done
     echo
-    python3 bench/PeakMemory.py build/bench/app/ardelume "$base/app/ardelume"
+    python3 bench/PeakMemory.py build/bench/app/ardelume "$base_program"
 fi
